@@ -1,0 +1,148 @@
+#include "engine/cli/main_flow.h"
+
+#include <cstdio>
+#include <new>
+
+#include "engine/cli/options.h"
+#include "engine/cli/result_files.h"
+#include "engine/cli/run_state.h"
+#include "engine/cli/summary.h"
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+#include "engine/common/numbers.h"
+#include "engine/records/headers.h"
+#include "engine/records/input_reading.h"
+#include "engine/results/debug_files.h"
+#include "engine/results/key_compare.h"
+#include "engine/sort/key_store.h"
+
+namespace morvane {
+namespace {
+
+RunState* interrupted_run = nullptr;
+
+// On SIGINT or SIGTERM the temporary files of this process go, unless they are kept for
+// inspection.
+void remove_temporary_files_on_interrupt() {
+  RunState* state = interrupted_run;
+  if (state == nullptr || state->option_is("--debug", "2")) return;
+  for (int i = 1; i <= 8; ++i) {
+    if (state->sort.mergefname[i].empty()) continue;
+    for (const std::string& name : host::find_files("$" + state->sort.mergefname[i] + ".*$")) {
+      host::delete_file(name);
+    }
+  }
+}
+
+void set_temporary_names(RunState& state) {
+  static const char* const kStems[] = {"",
+                                       "mergekey1tmp",
+                                       "mergekey2tmp",
+                                       "mergevalue1tmp",
+                                       "mergevalue2tmp",
+                                       "mergevalue3tmp",
+                                       "mergevalue4tmp",
+                                       "mergejoin1tmp",
+                                       "mergejoin2tmp"};
+  state.sort.tmppid = host::process_id();
+  for (int i = 1; i <= 8; ++i) {
+    state.sort.mergefname[i] = std::to_string(state.sort.tmppid) + kStems[i];
+  }
+}
+
+// Steps of a comparison run; an early end travels up as EngineError or RunStop.
+int run_phases(RunState& state, const std::vector<std::string>& args) {
+  set_temporary_names(state);
+  parse_command_line(state, args);
+  assign_result_names(state);
+
+  const std::string& print = state.option("--print");
+  if (print.find("file") != std::string::npos) {
+    printfile(state, print);
+    throw RunStop(0);
+  }
+
+  delete_existing_result_files(state);
+  prepare_separators(state);
+  for (int file = 1; file <= 2; ++file) {
+    InputFileState& input = state.input(file);
+    input.headernf = headerparse(state, file);
+    input.length_FIELDNUMBER = input.FIELDNUMBER.size();
+  }
+
+  state.not_key_line_no = state.option_is("--key", "line_no") ? 0 : 1;
+  state.do_count = number_value(state.option("--count")) != 0 ? 1 : 0;
+
+  // Optional outputs (value, join and difference writers) are prepared here.
+
+  prepare_memory_budget(state);
+  read_input_file(state, 1);
+  read_input_file(state, 2);
+
+  compare_keys(state);
+  // The value and join phase runs here.
+  if (!state.option_is("--debug", "0")) write_debug_unions(state);
+  // The closing lines of the field difference report are written here.
+
+  return print_summary(state);
+}
+
+// Runs `step`; an EngineError it raises is printed and gives status 2.
+template <typename Step>
+bool run_reporting_errors(RunState& state, int& status, Step step) {
+  try {
+    step();
+    return true;
+  } catch (const EngineError& error) {
+    state.out().write_line(error.text());
+    status = 2;
+    return false;
+  }
+}
+
+}  // namespace
+
+int run_engine(const std::vector<std::string>& args) {
+  RunState state;
+  int status = 0;
+  interrupted_run = &state;
+  host::on_interrupt(remove_temporary_files_on_interrupt);
+  try {
+    try {
+      status = run_phases(state, args);
+    } catch (const EngineError& error) {
+      status = 2;
+      bool removed = !error.remove_old_results() ||
+                     run_reporting_errors(state, status,
+                                          [&] { delete_existing_result_files(state); });
+      if (removed) state.out().write_line(error.text());
+    } catch (const RunStop& stop) {
+      status = stop.status();
+    }
+    run_reporting_errors(state, status, [&] { end_of_run_cleanup(state); });
+    state.outputs.close_all();
+    state.out().flush();
+  } catch (const HostFailure& failure) {
+    try {
+      state.out().flush();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "morvane: fatal error: %s\r\n", failure.what());
+    try {
+      end_of_run_cleanup(state);
+    } catch (...) {
+    }
+    status = 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "morvane: fatal error: memory exhausted\r\n");
+    try {
+      end_of_run_cleanup(state);
+    } catch (...) {
+    }
+    status = 2;
+  }
+  interrupted_run = nullptr;
+  return status;
+}
+
+}  // namespace morvane

@@ -1,0 +1,31 @@
+// Result files of a run: their names (the extension rule), the removal of the files of earlier
+// runs, the printing of a file, and the end-of-run clean-up of intermediate and temporary
+// files.
+#pragma once
+
+#include <string>
+
+namespace morvane {
+
+struct RunState;
+
+// The extension of an input file name for the value and join names: the last piece after
+// "." of the base name, lower-cased; "txt" when there is none or it is empty.
+std::string path_extension(const std::string& file);
+// Sets the value and join names from the two input files (after option parsing).
+void assign_result_names(RunState& state);
+
+// Deletes `file` when it exists, closing it first if this run has it open. With `check`, a
+// file that is still there afterwards stops the run with the FILE DELETE error.
+void closefile_deletefile(RunState& state, const std::string& file, bool check);
+// The same for every file of the working folder that matches `files`.
+void delete_fileswildcard(RunState& state, const std::string& files, bool check);
+// Removes the result, debug and temporary files of earlier runs.
+void delete_existing_result_files(RunState& state);
+// Prints a file ("file1" / "file2" stand for the input files) on standard output.
+void printfile(RunState& state, const std::string& file);
+// The end-of-run clean-up: unless --debug is 2, the intermediate files and the temporary files
+// of this process go. Runs exactly once per run, on every way out.
+void end_of_run_cleanup(RunState& state);
+
+}  // namespace morvane

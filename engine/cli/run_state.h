@@ -1,0 +1,63 @@
+// The state shared by the phases of one run, under the names of the run-wide tables. Each
+// phase reads what the one before produced; the main flow owns the one RunState of a run.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/cli/result_names.h"
+#include "engine/common/option_store.h"
+#include "engine/common/output.h"
+#include "engine/common/text_order.h"
+#include "engine/records/fields.h"
+#include "engine/sort/sort_state.h"
+
+namespace morvane {
+
+// What the run knows of one input file (the names ending in 1 or 2).
+struct InputFileState {
+  std::string name;  // as named on the command line (ARGV[1] / ARGV[2])
+  Separator FS;      // field separator; FS.output is OFS
+  int headernumber = 0;  // physical lines of the header
+  std::map<int, std::string> HEADERARGV;
+  std::map<std::string, int, NaturalLess> FIELDBYNAME;
+  std::map<int, std::string> FIELDNUMBER;
+  int headernf = 0;
+  size_t length_FIELDNUMBER = 0;
+  uint64_t fnr = 0;  // records read by the main reading loop, header records included
+  bool multilineargv = false;  // a CSV record of this file spanned several lines
+  int filecounter = 0;         // chunk files written for this file
+  bool csv_warning_given = false;
+};
+
+struct RunState {
+  // Program path and, after option parsing, the two input files.
+  std::vector<std::string> argv;
+  OptionStore OPTION_VALUES;
+  std::string argparse_warning;
+
+  ResultNames names;
+  ResultCounters counters;
+  OutputFiles outputs;
+
+  InputFileState input1;
+  InputFileState input2;
+  InputFileState& input(int file) { return file == 1 ? input1 : input2; }
+
+  int not_key_line_no = 1;  // 0 when --key is line_no
+  int do_count = 0;
+  bool dif_join_seps = false;
+
+  SortState sort;
+
+  // Shorthands for the option store.
+  const std::string& option(std::string_view key) const { return OPTION_VALUES.get(key); }
+  bool option_is(std::string_view key, std::string_view value) const {
+    return OPTION_VALUES.is(key, value);
+  }
+  OutputFile& out() { return OutputFile::standard_output(); }
+};
+
+}  // namespace morvane

@@ -1,0 +1,77 @@
+// The Engine's host services: everything the platform decides. POSIX lives in host_posix.cpp;
+// a Windows build supplies the same functions. Nothing outside this layer includes a
+// platform header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morvane::host {
+
+int process_id();
+
+// True when `path` names an existing file or directory.
+bool file_exists(const std::string& path);
+// Size in bytes, or -1 when the file does not exist.
+int64_t file_size(const std::string& path);
+// Deletes a file; true when it is gone afterwards (also when it never existed).
+bool delete_file(const std::string& path);
+// Renames a file, replacing `to`; false when `from` does not exist or the rename failed.
+bool rename_file(const std::string& from, const std::string& to);
+// Names of the files in the working folder that match `wildcard` ("*" any run of
+// characters, "?" one character), in the order the folder yields them.
+std::vector<std::string> find_files(const std::string& wildcard);
+// The working folder, ending in the path separator.
+std::string current_directory_with_separator();
+// The path separator of the platform ("/" on POSIX).
+char path_separator();
+// Text of the last system error (errno).
+std::string last_error_text();
+
+// A file opened for reading with byte offsets. Read errors throw HostFailure.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool open(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+  // Reads up to `size` bytes; returns the count, 0 at end of file.
+  size_t read(char* buffer, size_t size);
+  void seek(uint64_t offset);
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// A file opened for writing (created, truncated or appended). Write errors throw HostFailure.
+class OutputHandle {
+ public:
+  OutputHandle() = default;
+  ~OutputHandle();
+  OutputHandle(const OutputHandle&) = delete;
+  OutputHandle& operator=(const OutputHandle&) = delete;
+
+  void open(const std::string& path, bool append);
+  void attach_standard_output();
+  bool is_open() const { return fd_ >= 0; }
+  void write_all(const char* data, size_t size);
+  void close();
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  std::string path_;
+};
+
+// Calls `handler` once when the process receives SIGINT or SIGTERM, then exits with status 2.
+void on_interrupt(void (*handler)());
+
+}  // namespace morvane::host

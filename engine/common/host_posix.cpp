@@ -1,0 +1,155 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+
+namespace morvane::host {
+
+int process_id() { return static_cast<int>(getpid()); }
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+int64_t file_size(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool delete_file(const std::string& path) {
+  if (unlink(path.c_str()) == 0) return true;
+  return !file_exists(path);
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<std::string> find_files(const std::string& wildcard) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return names;
+  while (struct dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (fnmatch(wildcard.c_str(), entry->d_name, FNM_NOESCAPE) == 0) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  return names;
+}
+
+std::string current_directory_with_separator() {
+  std::string dir(4096, '\0');
+  if (getcwd(dir.data(), dir.size()) == nullptr) return "./";
+  dir.resize(std::strlen(dir.c_str()));
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+char path_separator() { return '/'; }
+
+std::string last_error_text() { return std::strerror(errno); }
+
+InputFile::~InputFile() { close(); }
+
+bool InputFile::open(const std::string& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_RDONLY);
+  path_ = path;
+  return fd_ >= 0;
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+size_t InputFile::read(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    throw HostFailure("cannot read " + path_ + ": " + last_error_text());
+  }
+}
+
+void InputFile::seek(uint64_t offset) {
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throw HostFailure("cannot seek in " + path_ + ": " + last_error_text());
+  }
+}
+
+OutputHandle::~OutputHandle() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+void OutputHandle::open(const std::string& path, bool append) {
+  path_ = path;
+  int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+  fd_ = ::open(path.c_str(), flags, 0666);
+  if (fd_ < 0) throw HostFailure("cannot open " + path + " for writing: " + last_error_text());
+  owned_ = true;
+}
+
+void OutputHandle::attach_standard_output() {
+  fd_ = 1;
+  owned_ = false;
+  path_ = "standard output";
+}
+
+void OutputHandle::write_all(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw HostFailure("cannot write " + path_ + ": " + last_error_text());
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void OutputHandle::close() {
+  if (owned_ && fd_ >= 0) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw HostFailure("cannot close " + path_ + ": " + last_error_text());
+  }
+  fd_ = -1;
+}
+
+namespace {
+void (*interrupt_handler)() = nullptr;
+
+extern "C" void handle_signal(int) {
+  static volatile sig_atomic_t running = 0;
+  if (!running) {
+    running = 1;
+    if (interrupt_handler != nullptr) interrupt_handler();
+  }
+  _exit(2);
+}
+}  // namespace
+
+void on_interrupt(void (*handler)()) {
+  interrupt_handler = handler;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handle_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace morvane::host

@@ -1,0 +1,21 @@
+// Numbers in texts: leading blanks and tabs are skipped, then an optional sign, then "0x" and
+// hexadecimal digits, or decimal digits with at most one decimal separator ("." or ",") and an
+// optional exponent; the longest such prefix is the value, 0 when there is none.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+// The numeric value of the longest number prefix of `text` (0 when there is none).
+double number_value(std::string_view text);
+// True when `text` is a number in its entirety (nothing follows the number prefix).
+bool is_whole_number(std::string_view text);
+// Compares two values of input data: as numbers when both are numbers in their entirety,
+// otherwise as texts in byte order. Negative, zero or positive.
+int compare_values(std::string_view a, std::string_view b);
+// A number turned into text: integers as they are, others rounded to the nearest integer.
+std::string number_to_text(double value);
+
+}  // namespace morvane

@@ -1,0 +1,68 @@
+// Output files and standard output. Every line written ends with CR LF, and a line feed inside
+// a written text is written as CR LF too. A file is created (or truncated) by the first write
+// of a run and appended to by later writes, also after it was closed; a file that receives
+// nothing is never created. Output is buffered; a failed write, flush or close throws
+// HostFailure.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/common/host.h"
+
+namespace morvane {
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path);
+  ~OutputFile();  // flushes quietly; call close() to see errors
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // The writer of standard output (never closed).
+  static OutputFile& standard_output();
+
+  // `text` and a line end.
+  void write_line(std::string_view text);
+  // `text` without a line end (a line feed inside still becomes CR LF).
+  void write_text(std::string_view text);
+  // A line end alone.
+  void end_line();
+
+  void flush();
+  // Flushes and closes; a later write appends.
+  void close();
+  bool is_open() const { return handle_.is_open(); }
+  // True once this run wrote to the file.
+  bool was_written() const { return created_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void open_for_writing();
+  void append_bytes(const char* data, size_t size);
+
+  std::string path_;
+  host::OutputHandle handle_;
+  std::string buffer_;
+  bool created_ = false;
+  bool is_standard_output_ = false;
+};
+
+// The output files of a run by name, so that any phase can write to a result file and the
+// clean-up can close a file before deleting it.
+class OutputFiles {
+ public:
+  // The writer for `path`, made on first use (the file itself appears on the first write).
+  OutputFile& get(const std::string& path);
+  // Closes the file when this run has it open.
+  void close(const std::string& path);
+  bool is_open(const std::string& path) const;
+  void close_all();
+
+ private:
+  std::map<std::string, std::unique_ptr<OutputFile>> files_;
+};
+
+}  // namespace morvane

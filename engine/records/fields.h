@@ -1,0 +1,57 @@
+// Splitting a record into numbered fields. A separator of one blank splits at runs of white
+// space (blank, tab, LF, VT, FF, CR) and ignores white space at both ends; any other single
+// character splits literally at every occurrence; a longer separator is a regular expression.
+// Fields are views into the record text and stay valid as long as that text does.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+class Regex;
+
+struct Separator {
+  enum class Kind { kWhiteSpace, kCharacter, kPattern };
+
+  // The separator for the option text `fs` (tabs and line feeds already decoded).
+  static Separator make(std::string_view fs);
+
+  Kind kind = Kind::kWhiteSpace;
+  char character = ' ';
+  const Regex* pattern = nullptr;
+  std::string text = " ";    // the separator as given
+  std::string output = " ";  // the text that joins fields into a line
+};
+
+// Splits `text` into `fields` (cleared first). An empty text gives no field for white space
+// and one empty field for the other separators.
+void split_fields(std::string_view text, const Separator& separator,
+                  std::vector<std::string_view>* fields);
+
+// The current record of a file with its fields 1..N; field 0 is the whole record.
+class Record {
+ public:
+  // Takes `text` (which must outlive the record's use) and splits it.
+  void assign(std::string_view text, const Separator& separator);
+  // Makes the record from new field texts: the text becomes the fields joined by `output`,
+  // the fields view the record's own copy.
+  void assign_fields(const std::vector<std::string>& fields, std::string_view output);
+
+  std::string_view text() const { return text_; }
+  size_t field_count() const { return fields_.size(); }
+  // Field `number` (1-based); 0 is the whole record; a number beyond the last field is "".
+  std::string_view field(size_t number) const {
+    if (number == 0) return text_;
+    return number <= fields_.size() ? fields_[number - 1] : std::string_view();
+  }
+  const std::vector<std::string_view>& fields() const { return fields_; }
+
+ private:
+  std::string_view text_;
+  std::vector<std::string_view> fields_;
+  std::string owned_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,101 @@
+#include "engine/records/record_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace morvane {
+namespace {
+
+struct ReadRecord {
+  std::string text;
+  uint64_t start;
+};
+
+std::vector<ReadRecord> read_all(const std::string& bytes) {
+  char templ[] = "/tmp/morvane-reader-XXXXXX";
+  int fd = mkstemp(templ);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  RecordReader reader;
+  EXPECT_TRUE(reader.open(templ));
+  std::vector<ReadRecord> records;
+  std::string_view record;
+  while (reader.next(&record)) records.push_back({std::string(record), reader.record_start()});
+  unlink(templ);
+  return records;
+}
+
+TEST(RecordReaderTest, RecordEndsAndOffsets) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> texts;
+    std::vector<uint64_t> starts;
+  } cases[] = {
+      {"", {}, {}},
+      {"a", {"a"}, {0}},
+      {"a\n", {"a"}, {0}},
+      {"a\nbc\n", {"a", "bc"}, {0, 2}},
+      {"a\r\nbc\r\n", {"a", "bc"}, {0, 3}},
+      {"a\rbc\r", {"a", "bc"}, {0, 2}},
+      {"a\r\rb", {"a", "", "b"}, {0, 2, 3}},
+      {"a\r\r\nb", {"a", "", "b"}, {0, 2, 4}},
+      {"\n\n", {"", ""}, {0, 1}},
+      {"a\n\rb", {"a", "", "b"}, {0, 2, 3}},
+      {"x\r\n\ny", {"x", "", "y"}, {0, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReadRecord> got = read_all(c.bytes);
+    ASSERT_EQ(got.size(), c.texts.size()) << "bytes: " << c.bytes;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].text, c.texts[i]) << "bytes: " << c.bytes << " record " << i;
+      EXPECT_EQ(got[i].start, c.starts[i]) << "bytes: " << c.bytes << " record " << i;
+    }
+  }
+}
+
+// Records that straddle the block boundary, CR LF split across blocks, a record longer than
+// a block.
+TEST(RecordReaderTest, BlockBoundaries) {
+  const size_t block = 1 << 20;
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    std::string bytes(block - 1, 'a');
+    bytes += end;  // "\r\n" splits across the boundary
+    bytes += "b" + end;
+    bytes += std::string(3 * block, 'c') + end + "d";
+    std::vector<ReadRecord> got = read_all(bytes);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].text.size(), block - 1);
+    EXPECT_EQ(got[1].text, "b");
+    EXPECT_EQ(got[1].start, block - 1 + end.size());
+    EXPECT_EQ(got[2].text.size(), 3 * block);
+    EXPECT_EQ(got[3].text, "d");
+    EXPECT_EQ(got[3].start, bytes.size() - 1);
+  }
+}
+
+TEST(RecordReaderTest, SeekReadsAgainFromAnOffset) {
+  char templ[] = "/tmp/morvane-reader-XXXXXX";
+  int fd = mkstemp(templ);
+  std::string bytes = "one\r\ntwo\rthree\n";
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  RecordReader reader;
+  ASSERT_TRUE(reader.open(templ));
+  std::string_view record;
+  while (reader.next(&record)) {
+  }
+  reader.seek(5);
+  ASSERT_TRUE(reader.next(&record));
+  EXPECT_EQ(record, "two");
+  EXPECT_EQ(reader.position(), 9u);
+  reader.seek(0);
+  ASSERT_TRUE(reader.next(&record));
+  EXPECT_EQ(record, "one");
+  unlink(templ);
+}
+
+}  // namespace
+}  // namespace morvane
