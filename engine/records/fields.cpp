@@ -84,7 +84,6 @@ void Record::assign(std::string_view text, const Separator& separator) {
 
 void Record::assign_fields(const std::vector<std::string>& fields, std::string_view output) {
   owned_.clear();
-  std::vector<size_t> lengths;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) owned_.append(output);
     owned_.append(fields[i]);

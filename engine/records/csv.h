@@ -1,0 +1,34 @@
+// CSV records: re-splitting a record with double-quote rules, where a quoted field still open
+// at the end of a line takes the next line; quoting a field for CSV output; the check for
+// records with more fields than the header; the UTF-8 byte order mark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/records/fields.h"
+#include "engine/records/record_reader.h"
+
+namespace morvane {
+
+// Re-splits `record` (already split by `fs`) as CSV. When a quoted field is open at the end
+// of a line, continuation lines are read from `reader` (at the end of the file the field ends
+// with what was read). Afterwards the record's fields are the unquoted CSV fields and its text
+// is them joined by fs.output. When `raw` is not null it receives the record as read, its
+// lines joined by a line feed. Returns true when the record spanned several lines.
+bool csvsplitline(RecordReader& reader, Record& record, const Separator& fs, std::string* raw);
+
+// `text` quoted for CSV output: every double quote doubled, the whole enclosed in double quotes
+// when it contains `separator`, a double quote or a line feed, or when `always_quote` is set.
+std::string csvenquote(std::string_view text, std::string_view separator, bool always_quote);
+
+// Removes a leading UTF-8 byte order mark from `text`; true when one was removed.
+bool remove_utf8bom(std::string_view& text);
+
+// The raw text of the record that starts at `offset` (a CSV record with all its lines, joined
+// by a line feed when `csv` is set), read again through `reader`.
+std::string read_raw_record_at(RecordReader& reader, uint64_t offset, bool csv,
+                               const Separator& fs);
+
+}  // namespace morvane
