@@ -61,6 +61,11 @@ void OutputFile::write_text(std::string_view text) {
 
 void OutputFile::end_line() { append_bytes("\r\n", 2); }
 
+void OutputFile::write_raw(std::string_view bytes) {
+  if (!handle_.is_open()) open_for_writing();
+  append_bytes(bytes.data(), bytes.size());
+}
+
 void OutputFile::write_line(std::string_view text) {
   write_text(text);
   end_line();

@@ -30,6 +30,9 @@ class OutputFile {
   void write_text(std::string_view text);
   // A line end alone.
   void end_line();
+  // `bytes` exactly as they stand: no line end added, line feeds not converted (for files of
+  // the Engine's own line format).
+  void write_raw(std::string_view bytes);
 
   void flush();
   // Flushes and closes; a later write appends.
