@@ -1,16 +1,174 @@
 #include "engine/cli/result_files.h"
 
+#include <string_view>
+
 #include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+#include "engine/records/record_reader.h"
 
 namespace morvane {
+namespace {
 
-// TODO(result files): the whole table, deletion and printing.
-std::string path_extension(const std::string&) { return "txt"; }
-void assign_result_names(RunState&) {}
-void closefile_deletefile(RunState&, const std::string&, bool) {}
-void delete_fileswildcard(RunState&, const std::string&, bool) {}
-void delete_existing_result_files(RunState&) {}
-void printfile(RunState&, const std::string&) {}
-void end_of_run_cleanup(RunState&) {}
+// A file larger than this is printed with its first kBigFileLines lines only.
+constexpr int64_t kBigFileBytes = 52428800;
+constexpr int kBigFileLines = 15;
+
+// Deletes `file` after closing it if this run has it open; with `check` a file that survives
+// stops the run. Old results are not removed again for that error.
+void delete_closed(RunState& state, const std::string& file, bool check) {
+  state.outputs.close(file);
+  host::delete_file(file);
+  if (check && host::file_exists(file)) {
+    throw EngineError(
+        "ERROR: [FILE DELETE] file: " + file + " cannot be deleted, is probably read-only", false);
+  }
+}
+
+void delete_temporary_files(RunState& state) {
+  for (int i = 1; i <= 8; ++i) {
+    if (state.sort.mergefname[i].empty()) continue;
+    delete_fileswildcard(state, "$" + state.sort.mergefname[i] + ".*$", false);
+  }
+}
+
+}  // namespace
+
+std::string path_extension(const std::string& file) {
+  size_t separator = file.rfind(host::path_separator());
+  std::string_view base(file);
+  if (separator != std::string::npos) base.remove_prefix(separator + 1);
+  size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == base.size()) return "txt";
+  std::string extension(base.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+void assign_result_names(RunState& state) {
+  std::string extension1 = state.argv.size() > 1 ? path_extension(state.argv[1]) : "txt";
+  std::string extension2 = state.argv.size() > 2 ? path_extension(state.argv[2]) : "txt";
+  ResultNames& names = state.names;
+  names.key_both_in_file1_and_file2_values_file1 = "file1_and_file2_values_file1." + extension1;
+  names.key_both_in_file1_and_file2_values_file2 = "file1_and_file2_values_file2." + extension2;
+  names.key_only_in_file1_values = "only_in_file1_values." + extension1;
+  names.key_only_in_file2_values = "only_in_file2_values." + extension2;
+  names.joined_key_both_in_file1_and_file2_values =
+      "joined_key_both_in_file1_and_file2_values." + extension1;
+  names.joined_key_file1_leftjoin_values = "joined_key_file1_leftjoin_values." + extension1;
+}
+
+void closefile_deletefile(RunState& state, const std::string& file, bool check) {
+  if (host::file_exists(file)) delete_closed(state, file, check);
+}
+
+void delete_fileswildcard(RunState& state, const std::string& files, bool check) {
+  for (const std::string& file : host::find_files(files)) delete_closed(state, file, check);
+}
+
+void delete_existing_result_files(RunState& state) {
+  const ResultNames& n = state.names;
+  for (const std::string* file :
+       {&n.key_both_in_file1_and_file2, &n.key_only_in_file1, &n.key_only_in_file2,
+        &n.key_file1_duplicates, &n.key_file2_duplicates}) {
+    closefile_deletefile(state, *file, true);
+  }
+  for (const std::string* files :
+       {&n.key_both_in_file1_and_file2_values_file1_files,
+        &n.key_both_in_file1_and_file2_values_file2_files, &n.key_only_in_file1_values_files,
+        &n.key_only_in_file2_values_files, &n.joined_key_both_in_file1_and_file2_values_files,
+        &n.joined_key_file1_leftjoin_values_files}) {
+    delete_fileswildcard(state, *files, true);
+  }
+  for (const std::string* file : {
+           &n.diff_values_file,
+           &n.diff_fields_file,
+           &n.diff_file1,
+           &n.diff_file2,
+           &n.debug_key_file1,
+           &n.debug_key_file1_original,
+           &n.debug_key_file1_adjusted,
+           &n.debug_key_file1_skipped,
+           &n.debug_values_file1_skipped,
+           &n.debug_file1_unique_keys,
+           &n.debug_key_file2,
+           &n.debug_key_file2_original,
+           &n.debug_key_file2_adjusted,
+           &n.debug_key_file2_skipped,
+           &n.debug_values_file2_skipped,
+           &n.debug_file2_unique_keys,
+           &n.debug_file1_or_file2,
+           &n.debug_file1_xor_file2,
+           &n.debug_file1_merged,
+           &n.debug_file2_merged,
+           &n.debug_file1_merged_key_both_in_file1_and_file2,
+           &n.debug_file2_merged_key_both_in_file1_and_file2,
+           &n.debug_file1_merged_key_only_in_file1,
+           &n.debug_file2_merged_key_only_in_file2,
+           &n.debug_file1_merged_key_both_in_file1_and_file2_values,
+           &n.debug_file2_merged_key_both_in_file1_and_file2_values,
+           &n.debug_file1_merged_key_only_in_file1_values,
+           &n.debug_file2_merged_key_only_in_file2_values,
+           &n.debug_joined_key_both_in_file1_and_file2,
+           &n.debug_joined_key_both_in_file1_and_file2_values,
+           &n.debug_joined_key_file1_leftjoin,
+           &n.debug_joined_key_file1_leftjoin_values,
+       }) {
+    closefile_deletefile(state, *file, true);
+  }
+  delete_temporary_files(state);
+}
+
+void printfile(RunState& state, const std::string& file) {
+  OutputFile& out = state.out();
+  std::string path = file;
+  if (file == "file1" || file == "file2") {
+    out.write_line("  " + file + ":");
+    path = file == "file1" ? state.input1.name : state.input2.name;
+  }
+  // A result file of this run is printed complete.
+  state.outputs.close(path);
+  bool big = host::file_size(path) > kBigFileBytes;
+  RecordReader reader;
+  if (!reader.open(path)) {
+    throw HostFailure("cannot open " + path + " for reading: " + host::last_error_text());
+  }
+  out.write_line("+++ content of file " + path + " +++");
+  if (big) {
+    out.write_line("+++ ... Printing only first 15 lines - file is too big for being printed.");
+  }
+  std::string_view record;
+  for (int lines = 0; (!big || lines < kBigFileLines) && reader.next(&record); ++lines) {
+    out.write_line(record);
+  }
+  reader.close();
+  out.write_line("");
+}
+
+void end_of_run_cleanup(RunState& state) {
+  if (state.option_is("--debug", "2")) return;
+  const ResultNames& n = state.names;
+  for (const std::string* file : {
+           &n.debug_file1_merged,
+           &n.debug_file2_merged,
+           &n.debug_file1_merged_key_both_in_file1_and_file2,
+           &n.debug_file2_merged_key_both_in_file1_and_file2,
+           &n.debug_file1_merged_key_only_in_file1,
+           &n.debug_file2_merged_key_only_in_file2,
+           &n.debug_file1_merged_key_both_in_file1_and_file2_values,
+           &n.debug_file2_merged_key_both_in_file1_and_file2_values,
+           &n.debug_joined_key_both_in_file1_and_file2,
+           &n.debug_joined_key_both_in_file1_and_file2_values,
+           &n.debug_joined_key_file1_leftjoin,
+           &n.debug_joined_key_file1_leftjoin_values,
+           &n.debug_file1_merged_key_only_in_file1_values,
+           &n.debug_file2_merged_key_only_in_file2_values,
+       }) {
+    closefile_deletefile(state, *file, true);
+  }
+  delete_temporary_files(state);
+}
 
 }  // namespace morvane
