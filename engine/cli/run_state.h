@@ -46,6 +46,10 @@ struct RunState {
   InputFileState input2;
   InputFileState& input(int file) { return file == 1 ? input1 : input2; }
 
+  // Result files whose header lines this run has written ("1"); for the field difference
+  // report its three-character status marker.
+  std::map<std::string, std::string> ALREADYPRINTED;
+
   int not_key_line_no = 1;  // 0 when --key is line_no
   int do_count = 0;
   bool dif_join_seps = false;
