@@ -49,5 +49,9 @@ class Regex {
 // Translates a pattern of the dialect into RE2 syntax. Returns false and sets `*error` when
 // the pattern is not valid in the dialect (for example a descending range).
 bool translate_pattern(std::string_view pattern, std::string* re2_pattern, std::string* error);
+// As above; with `case_insensitive` every ASCII letter also matches its other case (bytes of
+// 128 and above never do).
+bool translate_pattern(std::string_view pattern, bool case_insensitive, std::string* re2_pattern,
+                       std::string* error);
 
 }  // namespace morvane
