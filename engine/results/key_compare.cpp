@@ -1,10 +1,206 @@
 #include "engine/results/key_compare.h"
 
+#include <memory>
+
 #include "engine/cli/run_state.h"
+#include "engine/common/text_order.h"
+#include "engine/results/debug_files.h"
+#include "engine/results/key_streams.h"
+#include "engine/sort/merge.h"
+#include "engine/sort/sort_key_line.h"
 
 namespace morvane {
+namespace {
 
-// TODO(compare)
-void compare_keys(RunState&) {}
+// The key result files and their counters.
+class KeyFiles {
+ public:
+  explicit KeyFiles(RunState& state)
+      : state_(state),
+        count_(state.do_count != 0),
+        both_(state.outputs.get(state.names.key_both_in_file1_and_file2)),
+        only1_(state.outputs.get(state.names.key_only_in_file1)),
+        only2_(state.outputs.get(state.names.key_only_in_file2)),
+        duplicates1_(state.outputs.get(state.names.key_file1_duplicates)),
+        duplicates2_(state.outputs.get(state.names.key_file2_duplicates)) {
+    if (!state.option_is("--debug", "0") && !state.option("--debug").empty()) {
+      debug_ = std::make_unique<DistinctKeyDebugFiles>(state);
+    }
+  }
+
+  // A key of `file` with `count` records, the first of them `first`.
+  void key_of_file(int file, std::string_view key, uint64_t count, RecordRef first) {
+    if (count >= 2) {
+      (file == 1 ? duplicates1_ : duplicates2_).write_line(key);
+      if (count_) {
+        ++(file == 1 ? state_.counters.key_file1_duplicates_counter
+                     : state_.counters.key_file2_duplicates_counter);
+      }
+    }
+    if (debug_) debug_->key(file, key, first);
+  }
+  void in_both(std::string_view key) {
+    both_.write_line(key);
+    if (count_) ++state_.counters.key_both_in_file1_and_file2_counter;
+  }
+  void only_in(int file, std::string_view key) {
+    (file == 1 ? only1_ : only2_).write_line(key);
+    if (count_) {
+      ++(file == 1 ? state_.counters.key_only_in_file1_counter
+                   : state_.counters.key_only_in_file2_counter);
+    }
+  }
+
+  void close() {
+    for (OutputFile* f : {&both_, &only1_, &only2_, &duplicates1_, &duplicates2_}) f->close();
+    if (debug_) debug_->close();
+  }
+
+ private:
+  RunState& state_;
+  bool count_;
+  OutputFile& both_;
+  OutputFile& only1_;
+  OutputFile& only2_;
+  OutputFile& duplicates1_;
+  OutputFile& duplicates2_;
+  std::unique_ptr<DistinctKeyDebugFiles> debug_;
+};
+
+template <typename Stream1, typename Stream2>
+class ComparisonWalk {
+ public:
+  ComparisonWalk(Stream1& stream1, Stream2& stream2, KeyFiles& files, ComparisonHooks& hooks)
+      : stream1_(stream1), stream2_(stream2), files_(files), hooks_(hooks) {}
+
+  void run() {
+    bool pairs = hooks_.wants_pairs();
+    while (stream1_.has() || stream2_.has()) {
+      int c = !stream1_.has()   ? 1
+              : !stream2_.has() ? -1
+                                : byte_order_compare(stream1_.key(), stream2_.key());
+      if (c < 0) {
+        only_in(1, stream1_);
+      } else if (c > 0) {
+        only_in(2, stream2_);
+      } else {
+        in_both(pairs);
+      }
+    }
+  }
+
+ private:
+  template <typename Stream>
+  void only_in(int file, Stream& stream) {
+    key_.assign(stream.key());
+    RecordRef first = stream.record();
+    uint64_t count = 0;
+    do {
+      hooks_.record_only_in(file, key_, stream.record());
+      ++count;
+      stream.advance();
+    } while (stream.has() && stream.key() == key_);
+    files_.key_of_file(file, key_, count, first);
+    files_.only_in(file, key_);
+    hooks_.key_done(key_, file == 1 ? KeyClass::kOnlyInFile1 : KeyClass::kOnlyInFile2);
+  }
+
+  void in_both(bool pairs) {
+    key_.assign(stream1_.key());
+    typename Stream2::Mark run2 = stream2_.mark();
+    RecordRef first2 = stream2_.record();
+    uint64_t count2 = 0;
+    do {
+      hooks_.record_in_both(2, key_, stream2_.record());
+      ++count2;
+      stream2_.advance();
+    } while (stream2_.has() && stream2_.key() == key_);
+
+    RecordRef first1 = stream1_.record();
+    uint64_t count1 = 0;
+    do {
+      RecordRef record1 = stream1_.record();
+      hooks_.record_in_both(1, key_, record1);
+      ++count1;
+      if (pairs) {
+        // Back to the start of file 2's run: this record meets each of its records.
+        stream2_.reset(run2);
+        do {
+          hooks_.pair(key_, record1, stream2_.record());
+          stream2_.advance();
+        } while (stream2_.has() && stream2_.key() == key_);
+      }
+      stream1_.advance();
+    } while (stream1_.has() && stream1_.key() == key_);
+
+    files_.key_of_file(1, key_, count1, first1);
+    files_.key_of_file(2, key_, count2, first2);
+    files_.in_both(key_);
+    hooks_.key_done(key_, KeyClass::kInBoth);
+  }
+
+  Stream1& stream1_;
+  Stream2& stream2_;
+  KeyFiles& files_;
+  ComparisonHooks& hooks_;
+  std::string key_;  // the key of the current run, kept while the streams move on
+};
+
+template <typename Stream1, typename Stream2>
+void run_walk(RunState& state, Stream1& stream1, Stream2& stream2, ComparisonHooks& hooks,
+              ComparisonPath path) {
+  KeyFiles files(state);
+  hooks.begin(path);
+  ComparisonWalk<Stream1, Stream2>(stream1, stream2, files, hooks).run();
+  hooks.end();
+  files.close();
+}
+
+}  // namespace
+
+void keysevaluate(RunState& state, ComparisonHooks& hooks) {
+  KeyIndex& keys1 = state.sort.KEY1_KEYS;
+  KeyIndex& keys2 = state.sort.KEY2_KEYS;
+  keys1.sort();
+  keys2.sort();
+  MemoryKeyStream stream1(keys1), stream2(keys2);
+  run_walk(state, stream1, stream2, hooks, ComparisonPath::kInMemory);
+  keys1.clear();
+  keys2.clear();
+}
+
+void keysmerge(RunState& state, const std::string& SortedFile1, const std::string& SortedFile2,
+               ComparisonHooks& hooks) {
+  state.outputs.close(SortedFile1);
+  state.outputs.close(SortedFile2);
+  MergedFileKeyStream stream1(SortedFile1, state.input1.filecounter == 0);
+  MergedFileKeyStream stream2(SortedFile2, state.input2.filecounter == 0);
+  run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);
+}
+
+void compare_keys(RunState& state) {
+  ComparisonHooks no_writers;
+  compare_keys(state, no_writers);
+}
+
+void compare_keys(RunState& state, ComparisonHooks& hooks) {
+  SortState& sort = state.sort;
+  if (!sort.do_merge) {
+    keysevaluate(state, hooks);
+    return;
+  }
+  sort.argv1width = decimal_digits(state.input1.fnr);
+  sort.argv2width = decimal_digits(state.input2.fnr);
+  sort.argv1fmt = "%0" + std::to_string(sort.argv1width) + "s";
+  sort.argv2fmt = "%0" + std::to_string(sort.argv2width) + "s";
+  MergeSettings settings;
+  settings.keep_chunks = state.option_is("--debug", "2");
+  execute_merge(state.input1.filecounter, sort.mergefname[1], state.names.debug_file1_merged,
+                settings);
+  execute_merge(state.input2.filecounter, sort.mergefname[2], state.names.debug_file2_merged,
+                settings);
+  if (state.option_is("--debug", "2")) state.out().write_line("Executing keysmerge...");
+  keysmerge(state, state.names.debug_file1_merged, state.names.debug_file2_merged, hooks);
+}
 
 }  // namespace morvane

@@ -1,15 +1,102 @@
 #include "engine/sort/key_store.h"
 
+#include <limits>
+
 #include "engine/cli/run_state.h"
+#include "engine/common/output.h"
+#include "engine/sort/sort_key_line.h"
 
 namespace morvane {
+namespace {
 
-// TODO(sort)
-void prepare_memory_budget(RunState&) {}
+// Writes the index of file 1 (when any is left) and then the one of `file` as chunks.
+void write_chunks(RunState& state, int file) {
+  SortState& sort = state.sort;
+  if (file == 2) {
+    sort_to_tempfile(sort.KEY1_KEYS, state.input1.filecounter, sort.mergefname[1]);
+    sort.KEY1_KEYS.clear();
+    sort.length_key1_keys = 0;
+  }
+  KeyIndex& index = sort.keys(file);
+  sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
+  index.clear();
+  sort.bytescount = 0;
+  sort.do_merge = true;
+}
+
+}  // namespace
+
+uint64_t memory_budget_bytes(std::string_view largefiles) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  uint64_t number = 0;
+  for (char c : largefiles) {
+    if (c < '0' || c > '9') continue;
+    unsigned digit = c - '0';
+    number = number > (kMax - digit) / 10 ? kMax : number * 10 + digit;
+  }
+  bool bytes = !largefiles.empty() && (largefiles.back() == 'b' || largefiles.back() == 'B');
+  if (bytes) return number;
+  return number > (kMax >> 20) ? kMax : number << 20;
+}
+
+void prepare_memory_budget(RunState& state) {
+  const std::string& largefiles = state.option("--largefiles");
+  state.sort.maxbuffer = memory_budget_bytes(largefiles.empty() ? "300" : largefiles);
+  state.sort.do_merge = false;
+  state.sort.bytescount = 0;
+}
+
 void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
                uint64_t offset) {
-  (file == 1 ? state.sort.KEY1_KEYS : state.sort.KEY2_KEYS).add(key, record_number, offset);
+  SortState& sort = state.sort;
+  KeyIndex& index = sort.keys(file);
+  if (index.add(key, record_number, offset)) {
+    sort.bytescount += key.size() + decimal_digits(record_number) + decimal_digits(offset) + 4;
+  }
+  // The distinct keys can reach the limit only once the entries can.
+  uint64_t held_of_file1 = file == 2 ? sort.length_key1_keys : 0;
+  if (!index.counting_distinct() && index.size() + held_of_file1 >= kMaxKeysInMemory) {
+    index.start_distinct_count();
+  }
+  if (sort.bytescount >= sort.maxbuffer ||
+      (index.counting_distinct() && index.distinct_count() + held_of_file1 == kMaxKeysInMemory)) {
+    write_chunks(state, file);
+  }
 }
-void finish_input_file(RunState&, int) {}
+
+void finish_input_file(RunState& state, int file) {
+  SortState& sort = state.sort;
+  if (sort.do_merge && sort.bytescount != 0) {
+    KeyIndex& index = sort.keys(file);
+    sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
+    index.clear();
+    sort.bytescount = 0;
+  }
+  if (file == 1) {
+    sort.KEY1_KEYS.sort();  // counts the distinct keys
+    sort.length_key1_keys = sort.KEY1_KEYS.distinct_count();
+  }
+}
+
+std::string chunk_file_name(const std::string& stem, int number) {
+  return "$" + stem + "." + std::to_string(number) + "$";
+}
+
+void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem) {
+  if (index.empty()) return;
+  index.sort();
+  ++filecounter;
+  OutputFile chunk(chunk_file_name(stem, filecounter));
+  std::string lines;
+  for (size_t i = 0; i < index.size(); ++i) {
+    append_sort_key_line(&lines, index.record_number(i), index.offset(i), index.key(i));
+    if (lines.size() >= (1 << 20)) {
+      chunk.write_raw(lines);
+      lines.clear();
+    }
+  }
+  chunk.write_raw(lines);
+  chunk.close();
+}
 
 }  // namespace morvane

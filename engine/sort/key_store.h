@@ -1,20 +1,40 @@
 // Entering keys into the key indexes under the memory budget, and writing an index out as a
 // sorted chunk file when the budget is reached.
+//
+// The budget is counted in bytes of sort-key lines (key + digits of the record number + digits
+// of the offset + 4), one counter for both files. When it is reached, or when the distinct
+// keys held reach kMaxKeysInMemory, the index being filled becomes a chunk file (while file 2
+// is read, the part of file 1 still held goes first) and the run takes the merge path: from
+// then on every key of both files ends up in chunk files, the rest of each index at the end of
+// its file. Otherwise both indexes stay in memory for the comparison.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace morvane {
 
 struct RunState;
+class KeyIndex;
 
-// Sets the memory budget from --largefiles.
+// The budget in bytes for a --largefiles text: its digits, in megabytes, or in bytes when the
+// text ends in "b" or "B".
+uint64_t memory_budget_bytes(std::string_view largefiles);
+// Sets the memory budget from --largefiles and resets the chunking state.
 void prepare_memory_budget(RunState& state);
+
 // Enters a normalised key of input `file` with its record number and record start offset.
 void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
                uint64_t offset);
 // At the end of reading input `file`: on the merge path the rest of its index becomes a chunk.
+// After file 1, length_key1_keys is the number of its distinct keys held in memory.
 void finish_input_file(RunState& state, int file);
+
+// "$" + stem + "." + number + "$".
+std::string chunk_file_name(const std::string& stem, int number);
+// Writes `index` (sorted first) as the next chunk file of `stem` and increments `filecounter`;
+// an empty index writes nothing. The caller empties the index.
+void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem);
 
 }  // namespace morvane

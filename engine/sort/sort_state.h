@@ -8,16 +8,25 @@
 
 namespace morvane {
 
+// At most this many distinct keys are held in memory (file 1 alone; while file 2 is read, the
+// distinct keys of file 1 still held plus those of file 2).
+constexpr uint64_t kMaxKeysInMemory = 5000000;
+
 struct SortState {
   KeyIndex KEY1_KEYS;
   KeyIndex KEY2_KEYS;
+  KeyIndex& keys(int file) { return file == 1 ? KEY1_KEYS : KEY2_KEYS; }
+
   uint64_t bytescount = 0;            // sort-key line bytes of the entries held in memory
   uint64_t maxbuffer = 300ull << 20;  // the memory budget in bytes
   bool do_merge = false;              // a chunk file was written: the merge path is taken
   uint64_t length_key1_keys = 0;      // distinct keys of file 1 held while file 2 is read
   int tmppid = 0;
-  std::string mergefname[9];          // stems of the temporary files, 1 to 8
+  std::string mergefname[9];  // stems of the temporary files, 1 to 8
+  // "%0<w>s" with w the digits of the last record number of file 1 / file 2 (merge path), and
+  // the widths themselves.
   std::string argv1fmt, argv2fmt;
+  int argv1width = 0, argv2width = 0;
 };
 
 }  // namespace morvane

@@ -1,0 +1,66 @@
+// The places where the writers of value, join and difference files plug into the comparison
+// walk. The walk calls the same hooks in the same order on both paths (keys held in memory, or
+// streamed from the merged chunk files), so whatever a writer builds from them is the same on
+// both paths.
+//
+// Order of calls, keys in byte order:
+//   begin(path)
+//   for each key:
+//     key in both files:  record_in_both(2, ...) for each file-2 record of the key, then for
+//                         each file-1 record: record_in_both(1, ...) followed, when
+//                         wants_pairs(), by pair(...) with each file-2 record of the key;
+//     key only in file n: record_only_in(n, ...) for each record of the key;
+//     then key_done(key, class) once.
+//   end()
+// Records of one key come in ascending record number; a record appears once per key it
+// carries (with several keys per record it can appear under several keys).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace morvane {
+
+// A record of an input file: its number (header records counted) and start offset.
+struct RecordRef {
+  uint64_t record_number = 0;
+  uint64_t offset = 0;
+};
+
+enum class ComparisonPath { kInMemory, kMerge };
+enum class KeyClass { kInBoth, kOnlyInFile1, kOnlyInFile2 };
+
+class ComparisonHooks {
+ public:
+  virtual ~ComparisonHooks() = default;
+
+  // Before the first key; `path` tells which comparison runs (in memory, or over the merged
+  // files "debug_file1_merged.txt" and "debug_file2_merged.txt").
+  virtual void begin(ComparisonPath path) { (void)path; }
+  // True when pair() is wanted: every file-1 record of a key in both files meets every file-2
+  // record of that key (value differences, joins, field differences). Only then does the merge
+  // path read a run of equal keys of file 2 again for each file-1 record.
+  virtual bool wants_pairs() const { return false; }
+
+  // A record of `file` whose key is in both files (value files, "both" intermediate files).
+  virtual void record_in_both(int file, std::string_view key, RecordRef record) {
+    (void)file, (void)key, (void)record;
+  }
+  // A file-1 record and a file-2 record with equal keys; file-2 records in record order for
+  // each file-1 record (joins, --diff, --difa; --join_ofd / --difa_ofd restrict themselves).
+  virtual void pair(std::string_view key, RecordRef record1, RecordRef record2) {
+    (void)key, (void)record1, (void)record2;
+  }
+  // A record of `file` whose key is only in that file (value files, left join, --difa_level
+  // 5 to 9).
+  virtual void record_only_in(int file, std::string_view key, RecordRef record) {
+    (void)file, (void)key, (void)record;
+  }
+  // After the records of a key.
+  virtual void key_done(std::string_view key, KeyClass key_class) { (void)key, (void)key_class; }
+
+  // After the last key, before the key files are closed.
+  virtual void end() {}
+};
+
+}  // namespace morvane

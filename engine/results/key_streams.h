@@ -1,0 +1,62 @@
+// The two sorted key streams the comparison walk reads: the sorted entries of an in-memory key
+// index, and a merged file of sort-key lines. Both yield (key, record) in byte order of keys and
+// record order within a key, and can go back to a marked entry (the start of a run of equal
+// keys). An entry equal to the one before (same key, same record) is passed over, so a record
+// whose repeated key was split across two chunks still counts once.
+//
+// Interface shared by both (the walk is a template over it):
+//   bool has() const;  std::string_view key() const;  RecordRef record() const;
+//   void advance();    Mark mark() const;              void reset(Mark);
+// key() stays valid until the next advance() or reset().
+#pragma once
+
+#include <string>
+
+#include "engine/results/comparison_hooks.h"
+#include "engine/sort/key_index.h"
+#include "engine/sort/sort_key_line.h"
+
+namespace morvane {
+
+class MemoryKeyStream {
+ public:
+  using Mark = size_t;
+  // `index` must be sorted and outlive the stream.
+  explicit MemoryKeyStream(const KeyIndex& index) : index_(index) {}
+
+  bool has() const { return position_ < index_.size(); }
+  std::string_view key() const { return index_.key(position_); }
+  RecordRef record() const {
+    return RecordRef{index_.record_number(position_), index_.offset(position_)};
+  }
+  void advance() { ++position_; }
+  Mark mark() const { return position_; }
+  void reset(Mark mark) { position_ = mark; }
+
+ private:
+  const KeyIndex& index_;
+  size_t position_ = 0;
+};
+
+class MergedFileKeyStream {
+ public:
+  using Mark = uint64_t;
+  // Opens `path`; a file that does not exist is an empty stream (no chunk was written for
+  // that input) when `may_be_missing`, else a HostFailure.
+  MergedFileKeyStream(const std::string& path, bool may_be_missing);
+
+  bool has() const { return has_; }
+  std::string_view key() const { return line_.key; }
+  RecordRef record() const { return RecordRef{line_.record_number, line_.offset}; }
+  void advance();
+  Mark mark() const { return reader_.line_start(); }
+  void reset(Mark mark);
+
+ private:
+  SortKeyLineReader reader_;
+  SortKeyLine line_;
+  bool has_ = false;
+  std::string previous_key_;
+};
+
+}  // namespace morvane

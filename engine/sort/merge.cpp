@@ -1,0 +1,246 @@
+#include "engine/sort/merge.h"
+
+#include <cstring>
+#include <memory>
+
+#include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+#include "engine/common/output.h"
+#include "engine/common/text_order.h"
+#include "engine/sort/key_store.h"
+#include "engine/sort/sort_key_line.h"
+
+namespace morvane {
+namespace {
+
+constexpr size_t kMaxMergeFiles = 10;
+
+// Negative, zero or positive as line a sorts before, with or after line b.
+int compare_lines(const SortKeyLine& a, const SortKeyLine& b, const MergeSettings& settings) {
+  if (!settings.by_record_number) {
+    int c = byte_order_compare(a.key, b.key);
+    if (c != 0) return c;
+  }
+  return a.record_number < b.record_number ? -1 : (a.record_number > b.record_number ? 1 : 0);
+}
+
+// One input of a merge with its held line.
+struct MergeInput {
+  SortKeyLineReader reader;
+  SortKeyLine line;
+  bool has_line = false;
+
+  void open(const std::string& path) {
+    if (!reader.open(path)) {
+      throw HostFailure("cannot open " + path + " for merging: " + host::last_error_text());
+    }
+    advance();
+  }
+  void advance() { has_line = reader.next(&line); }
+};
+
+// The last line written, kept for duplicate suppression.
+struct LastWritten {
+  std::string line;
+  uint64_t record_number = 0;
+  std::string key;
+  bool any = false;
+
+  void remember(const SortKeyLine& l) {
+    line.assign(l.line);
+    record_number = l.record_number;
+    key.assign(l.key);
+    any = true;
+  }
+  bool same_sort_key(const SortKeyLine& l, const MergeSettings& settings) const {
+    if (!any || l.record_number != record_number) return false;
+    return settings.by_record_number || l.key == key;
+  }
+  // Compares the lines without their line ends (a last line may lack one).
+  bool same_line(const SortKeyLine& l) const {
+    auto body = [](std::string_view s) {
+      if (s.size() >= 2 && s.substr(s.size() - 2) == "\r\n") s.remove_suffix(2);
+      return s;
+    };
+    return any && body(l.line) == body(line);
+  }
+};
+
+void write_line(OutputFile& out, const SortKeyLine& line) {
+  out.write_raw(line.line);
+  if (line.line.size() < 2 || line.line.substr(line.line.size() - 2) != "\r\n") {
+    out.write_raw("\r\n");
+  }
+}
+
+// Lines of a text file, without their line ends (LF or CR LF).
+class TextLineReader {
+ public:
+  bool open(const std::string& path) {
+    if (!file_.open(path)) return false;
+    buffer_.resize(1 << 20);
+    return true;
+  }
+  bool next(std::string_view* line) {
+    for (;;) {
+      const void* lf = std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
+      if (lf != nullptr) {
+        size_t at = static_cast<const char*>(lf) - buffer_.data();
+        size_t stop = at > begin_ && buffer_[at - 1] == '\r' ? at - 1 : at;
+        *line = std::string_view(buffer_.data() + begin_, stop - begin_);
+        begin_ = at + 1;
+        return true;
+      }
+      if (!fill()) {
+        if (begin_ == end_) return false;
+        size_t stop = buffer_[end_ - 1] == '\r' ? end_ - 1 : end_;
+        *line = std::string_view(buffer_.data() + begin_, stop - begin_);
+        begin_ = end_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  bool fill() {
+    if (eof_) return false;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) eof_ = true;
+    end_ += n;
+    return n > 0;
+  }
+
+  host::InputFile file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0, end_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace
+
+void merge_queue(const std::vector<std::string>& files, const std::string& merged_file,
+                 const MergeSettings& settings) {
+  std::vector<std::unique_ptr<MergeInput>> inputs;
+  for (const std::string& file : files) {
+    inputs.push_back(std::make_unique<MergeInput>());
+    inputs.back()->open(file);
+  }
+  size_t held = 0;
+  for (auto& input : inputs) held += input->has_line;
+  OutputFile out(merged_file);
+  LastWritten last;
+  while (held != 0) {
+    // The smallest held line; only a strictly smaller one replaces the choice, so among equal
+    // lines the lowest slot (the earliest chunk) wins.
+    MergeInput* chosen = nullptr;
+    for (auto& input : inputs) {
+      if (!input->has_line) continue;
+      if (chosen == nullptr || compare_lines(input->line, chosen->line, settings) < 0) {
+        chosen = input.get();
+      }
+    }
+    if (!(settings.nodups && last.same_sort_key(chosen->line, settings))) {
+      write_line(out, chosen->line);
+    }
+    if (settings.nodups) last.remember(chosen->line);
+    chosen->advance();
+    if (!chosen->has_line) --held;
+  }
+  out.close();
+}
+
+void merge(const std::string& sorted_file1, const std::string& sorted_file2,
+           const std::string& merged_file, const MergeSettings& settings) {
+  MergeInput input1, input2;
+  input1.open(sorted_file1);
+  input2.open(sorted_file2);
+  OutputFile out(merged_file);
+  LastWritten last;
+  auto take = [&](MergeInput& input) {
+    if (!(settings.nodups && last.same_line(input.line))) write_line(out, input.line);
+    if (settings.nodups) last.remember(input.line);
+    input.advance();
+  };
+  while (input1.has_line && input2.has_line) {
+    take(compare_lines(input1.line, input2.line, settings) <= 0 ? input1 : input2);
+  }
+  while (input1.has_line) take(input1);
+  while (input2.has_line) take(input2);
+  out.close();
+}
+
+void execute_merge(int& filecounter, const std::string& stem, const std::string& mergedfile,
+                   const MergeSettings& settings) {
+  auto remove_merged = [&](const std::vector<std::string>& files) {
+    if (settings.keep_chunks) return;
+    for (const std::string& file : files) host::delete_file(file);
+  };
+  int i = 1;
+  if (filecounter >= 5) {
+    std::vector<std::string> group;
+    while (i <= filecounter) {
+      group.push_back(chunk_file_name(stem, i));
+      if (i % static_cast<int>(kMaxMergeFiles) == 0 || i == filecounter) {
+        ++filecounter;
+        merge_queue(group, chunk_file_name(stem, filecounter), settings);
+        remove_merged(group);
+        group.clear();
+        if (i + 1 == filecounter) break;
+      }
+      ++i;
+    }
+  } else {
+    while (i < filecounter) {
+      ++filecounter;
+      std::vector<std::string> pair{chunk_file_name(stem, i), chunk_file_name(stem, i + 1)};
+      merge(pair[0], pair[1], chunk_file_name(stem, filecounter), settings);
+      remove_merged(pair);
+      i += 2;
+    }
+  }
+  if (filecounter == 0) return;
+  std::string last = chunk_file_name(stem, filecounter);
+  if (!host::rename_file(last, mergedfile)) {
+    throw HostFailure("cannot rename " + last + " to " + mergedfile + ": " +
+                      host::last_error_text());
+  }
+}
+
+void mergenodups(RunState& state, const std::string& sorted_file1, const std::string& sorted_file2,
+                 const std::string& merged_file) {
+  state.outputs.close(sorted_file1);
+  state.outputs.close(sorted_file2);
+  TextLineReader input1, input2;
+  bool has1 = input1.open(sorted_file1), has2 = input2.open(sorted_file2);
+  std::string_view line1, line2;
+  has1 = has1 && input1.next(&line1);
+  has2 = has2 && input2.next(&line2);
+  OutputFile& out = state.outputs.get(merged_file);
+  std::string last;
+  bool any = false;
+  auto take = [&](TextLineReader& input, std::string_view& line, bool& has) {
+    if (!any || line != last) {
+      out.write_line(line);
+      last.assign(line);
+      any = true;
+    }
+    has = input.next(&line);
+  };
+  while (has1 && has2) {
+    if (byte_order_compare(line1, line2) <= 0) {
+      take(input1, line1, has1);
+    } else {
+      take(input2, line2, has2);
+    }
+  }
+  while (has1) take(input1, line1, has1);
+  while (has2) take(input2, line2, has2);
+  state.outputs.close(merged_file);
+}
+
+}  // namespace morvane

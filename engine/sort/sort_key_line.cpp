@@ -1,0 +1,175 @@
+#include "engine/sort/sort_key_line.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "engine/common/errors.h"
+#include "engine/common/output.h"
+
+namespace morvane {
+namespace {
+
+constexpr size_t kReadBlock = 1 << 20;
+
+void append_number(std::string* out, uint64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out->append(digits, result.ptr);
+}
+
+// Reads the decimal number at the start of `text` up to ","; advances `text` past the comma.
+bool take_number(std::string_view* text, uint64_t* value) {
+  const char* begin = text->data();
+  const char* end = begin + text->size();
+  auto result = std::from_chars(begin, end, *value);
+  if (result.ec != std::errc() || result.ptr == end || *result.ptr != ',') return false;
+  text->remove_prefix(result.ptr + 1 - begin);
+  return true;
+}
+
+}  // namespace
+
+void append_sort_key_line(std::string* line, uint64_t record_number, uint64_t offset,
+                          std::string_view key) {
+  append_number(line, record_number);
+  line->push_back(',');
+  append_number(line, offset);
+  line->push_back(',');
+  if (std::memchr(key.data(), '\r', key.size()) == nullptr) {
+    line->append(key);
+  } else {
+    for (char c : key) {
+      line->push_back(c);
+      if (c == '\r') line->push_back('\0');
+    }
+  }
+  line->append("\r\n");
+}
+
+void write_sort_key_line(OutputFile& out, uint64_t record_number, uint64_t offset,
+                         std::string_view key) {
+  static std::string line;
+  line.clear();
+  append_sort_key_line(&line, record_number, offset, key);
+  out.write_raw(line);
+}
+
+bool parse_sort_key_line(std::string_view stored, SortKeyLine* parsed) {
+  parsed->line = stored;
+  std::string_view rest = stored;
+  if (rest.size() >= 2 && rest.substr(rest.size() - 2) == "\r\n") {
+    rest.remove_suffix(2);
+  } else if (!rest.empty() && rest.back() == '\n') {
+    rest.remove_suffix(1);
+  }
+  if (!take_number(&rest, &parsed->record_number)) return false;
+  if (!take_number(&rest, &parsed->offset)) return false;
+  if (std::memchr(rest.data(), '\r', rest.size()) == nullptr) {
+    parsed->key = rest;
+    return true;
+  }
+  parsed->key_buffer.clear();
+  for (size_t i = 0; i < rest.size(); ++i) {
+    parsed->key_buffer.push_back(rest[i]);
+    if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\0') ++i;
+  }
+  parsed->key = parsed->key_buffer;
+  return true;
+}
+
+int decimal_digits(uint64_t value) {
+  int digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+std::string format_record_number(uint64_t record_number, int width) {
+  std::string text;
+  append_number(&text, record_number);
+  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+SortKeyLineReader::SortKeyLineReader() : buffer_(kReadBlock) {}
+
+bool SortKeyLineReader::open(const std::string& path) {
+  begin_ = end_ = scanned_ = 0;
+  buffer_offset_ = line_start_ = 0;
+  eof_ = false;
+  return file_.open(path);
+}
+
+void SortKeyLineReader::close() { file_.close(); }
+
+bool SortKeyLineReader::fill() {
+  if (eof_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    buffer_offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ += n;
+  return true;
+}
+
+bool SortKeyLineReader::next(SortKeyLine* parsed) {
+  // A line ends at the first LF behind a CR; a lone LF belongs to a key.
+  size_t line_end = 0;
+  for (;;) {
+    size_t from = begin_ + scanned_;
+    const char* found = nullptr;
+    while (from < end_) {
+      found = static_cast<const char*>(std::memchr(buffer_.data() + from, '\n', end_ - from));
+      if (found == nullptr) break;
+      size_t at = found - buffer_.data();
+      if (at > begin_ && buffer_[at - 1] == '\r') break;
+      from = at + 1;
+      found = nullptr;
+    }
+    if (found != nullptr) {
+      line_end = found - buffer_.data() + 1;
+      break;
+    }
+    // Keep a trailing CR unscanned: its LF may come with the next block.
+    scanned_ = end_ - begin_;
+    if (scanned_ > 0 && buffer_[end_ - 1] == '\r') --scanned_;
+    if (!fill()) {
+      if (begin_ == end_) return false;
+      line_end = end_;  // a last line without its line end
+      break;
+    }
+  }
+  scanned_ = 0;
+  line_start_ = buffer_offset_ + begin_;
+  std::string_view stored(buffer_.data() + begin_, line_end - begin_);
+  begin_ = line_end;
+  if (!parse_sort_key_line(stored, parsed)) {
+    throw HostFailure("damaged line in " + file_.path() + " at offset " +
+                      std::to_string(line_start_));
+  }
+  return true;
+}
+
+void SortKeyLineReader::seek(uint64_t offset) {
+  scanned_ = 0;
+  if (offset >= buffer_offset_ && offset <= buffer_offset_ + end_) {
+    begin_ = static_cast<size_t>(offset - buffer_offset_);
+    return;
+  }
+  file_.seek(offset);
+  buffer_offset_ = offset;
+  begin_ = end_ = 0;
+  eof_ = false;
+}
+
+}  // namespace morvane

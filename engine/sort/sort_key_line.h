@@ -1,0 +1,80 @@
+// Sort-key lines, the line format of every chunk and merged key file: the record number, ",",
+// the record's start offset, ",", the key, CR LF. The key may hold commas, blanks and any byte;
+// a line feed in a key is written as it stands, and a carriage return is written as CR
+// followed by a zero byte, so that CR LF always ends a line and never occurs inside one. That
+// escape keeps the byte order of keys, so escaped keys compare like the keys themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/common/host.h"
+
+namespace morvane {
+
+class OutputFile;
+
+// Appends the sort-key line of (record_number, offset, key) to `line` (which is not cleared).
+void append_sort_key_line(std::string* line, uint64_t record_number, uint64_t offset,
+                          std::string_view key);
+// Writes the sort-key line to `out` as it stands.
+void write_sort_key_line(OutputFile& out, uint64_t record_number, uint64_t offset,
+                         std::string_view key);
+
+// One parsed line; the views point into the reader's buffer (or into `key_buffer` for a key
+// that needed unescaping).
+struct SortKeyLine {
+  std::string_view line;  // the whole line as stored, line end included
+  uint64_t record_number = 0;
+  uint64_t offset = 0;
+  std::string_view key;  // the key as entered
+  std::string key_buffer;
+};
+
+// Splits a stored line (with or without its line end); false when it is not a sort-key line.
+bool parse_sort_key_line(std::string_view stored, SortKeyLine* parsed);
+
+// The record number right-aligned in `width` characters, padded with "0" (the "%0<w>s" form
+// of a record number; a wider number is not cut).
+std::string format_record_number(uint64_t record_number, int width);
+// Number of decimal digits of `value` (1 for 0).
+int decimal_digits(uint64_t value);
+
+// Reads a file of sort-key lines line by line through a large buffer, and can go back to a
+// line read before (by its start offset). A missing file is an error for open(); callers that
+// accept a missing file check for it first.
+class SortKeyLineReader {
+ public:
+  SortKeyLineReader();
+  // False when the file cannot be opened.
+  bool open(const std::string& path);
+  void close();
+  const std::string& path() const { return file_.path(); }
+
+  // Reads the next line into `parsed`; false at the end of the file. Views stay valid until
+  // the next call of next(), seek() or close(). A line that is not a sort-key line throws
+  // HostFailure (the file was damaged).
+  bool next(SortKeyLine* parsed);
+  // The next line to be read; after next() the start offset of the line just read is
+  // line_start().
+  uint64_t position() const { return buffer_offset_ + begin_; }
+  uint64_t line_start() const { return line_start_; }
+  // The next line read starts at `offset` (a value of position() or line_start()).
+  void seek(uint64_t offset);
+
+ private:
+  bool fill();
+
+  host::InputFile file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  size_t scanned_ = 0;  // bytes from begin_ already searched for a line end
+  uint64_t buffer_offset_ = 0;
+  uint64_t line_start_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace morvane
