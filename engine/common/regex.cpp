@@ -263,8 +263,11 @@ bool translate_pattern(std::string_view pattern, bool case_insensitive, std::str
         if (read_count(pattern, &k, &low, &high)) {
           if (low > kMaxCount || high > kMaxCount) return fail("count too large");
           if (high >= 0 && low > high) return fail("invalid count");
-          std::string op = "{" + std::to_string(low) +
-                           (high == low ? "" : "," + (high < 0 ? "" : std::to_string(high))) + "}";
+          std::string op = "{";
+          op.append(std::to_string(low));
+          if (high != low) op.push_back(',');
+          if (high != low && high >= 0) op.append(std::to_string(high));
+          op.push_back('}');
           if (!repeat(op)) return fail("nothing to repeat");
           i = k;
           continue;
