@@ -55,11 +55,12 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
   }
   // The distinct keys can reach the limit only once the entries can.
   uint64_t held_of_file1 = file == 2 ? sort.length_key1_keys : 0;
-  if (!index.counting_distinct() && index.size() + held_of_file1 >= kMaxKeysInMemory) {
+  if (!index.counting_distinct() && index.size() + held_of_file1 >= sort.max_keys_in_memory) {
     index.start_distinct_count();
   }
   if (sort.bytescount >= sort.maxbuffer ||
-      (index.counting_distinct() && index.distinct_count() + held_of_file1 == kMaxKeysInMemory)) {
+      (index.counting_distinct() &&
+       index.distinct_count() + held_of_file1 == sort.max_keys_in_memory)) {
     write_chunks(state, file);
   }
 }

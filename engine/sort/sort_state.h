@@ -21,6 +21,7 @@ struct SortState {
   uint64_t maxbuffer = 300ull << 20;  // the memory budget in bytes
   bool do_merge = false;              // a chunk file was written: the merge path is taken
   uint64_t length_key1_keys = 0;      // distinct keys of file 1 held while file 2 is read
+  uint64_t max_keys_in_memory = kMaxKeysInMemory;  // lowered only by tests
   int tmppid = 0;
   std::string mergefname[9];  // stems of the temporary files, 1 to 8
   // "%0<w>s" with w the digits of the last record number of file 1 / file 2 (merge path), and

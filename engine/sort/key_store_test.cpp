@@ -1,0 +1,184 @@
+#include "engine/sort/key_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cli/run_state.h"
+#include "engine/sort/sort_key_line.h"
+#include "engine/sort/sort_test_support.h"
+
+namespace morvane {
+namespace {
+
+using sort_testing::folder_names;
+using sort_testing::read_file;
+using sort_testing::visible;
+
+TEST(KeyStoreTest, MemoryBudgetFromOptionText) {
+  struct Case {
+    const char* text;
+    uint64_t bytes;
+  };
+  const Case cases[] = {
+      {"300", 300ull * 1048576},
+      {"1", 1048576},
+      {"1048576b", 1048576},
+      {"1b", 1},
+      {"64B", 64},
+      {"0", 0},
+      {"", 0},
+      {"99999999999999999999999", ~0ull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(memory_budget_bytes(c.text), c.bytes) << c.text;
+}
+
+struct Key {
+  int file;
+  std::string key;
+  uint64_t record_number;
+  uint64_t offset;
+};
+
+class KeyStoreFolderTest : public sort_testing::WorkingFolder {
+ protected:
+  void SetUp() override {
+    WorkingFolder::SetUp();
+    state_.sort.mergefname[1] = "1mergekey1tmp";
+    state_.sort.mergefname[2] = "1mergekey2tmp";
+  }
+  void enter(const std::vector<Key>& keys) {
+    for (const Key& k : keys) enter_key(state_, k.file, k.key, k.record_number, k.offset);
+  }
+  static std::string chunk(int file, int number) {
+    return visible(
+        read_file(chunk_file_name(file == 1 ? "1mergekey1tmp" : "1mergekey2tmp", number)));
+  }
+  RunState state_;
+};
+
+TEST_F(KeyStoreFolderTest, CountsSortKeyLineBytes) {
+  struct Case {
+    Key key;
+    uint64_t bytescount;  // after entering it
+  };
+  const Case cases[] = {
+      {{1, "abc", 9, 0}, 3 + 1 + 1 + 4},
+      {{1, "abc", 10, 123}, 9 + 3 + 2 + 3 + 4},
+      {{1, "abc", 10, 123}, 21},  // the same key of the same record: no new entry
+      {{1, "", 11, 1000}, 21 + 0 + 2 + 4 + 4},
+      {{2, "a,b c", 1, 0}, 31 + 5 + 1 + 1 + 4},  // one counter for both files
+  };
+  for (const Case& c : cases) {
+    enter({c.key});
+    EXPECT_EQ(state_.sort.bytescount, c.bytescount) << c.key.key << " " << c.key.record_number;
+  }
+  EXPECT_FALSE(state_.sort.do_merge);
+  EXPECT_EQ(folder_names(), std::vector<std::string>{});
+}
+
+TEST_F(KeyStoreFolderTest, OneByteBudgetWritesAChunkPerKey) {
+  state_.sort.maxbuffer = memory_budget_bytes("1b");
+  enter({{1, "b", 1, 0}, {1, "a,x y", 2, 2}});
+  finish_input_file(state_, 1);
+  enter({{2, "a", 1, 0}});
+  finish_input_file(state_, 2);
+  EXPECT_TRUE(state_.sort.do_merge);
+  EXPECT_EQ(state_.input1.filecounter, 2);
+  EXPECT_EQ(state_.input2.filecounter, 1);
+  EXPECT_EQ(chunk(1, 1), "1,0,b\\r\\n");
+  EXPECT_EQ(chunk(1, 2), "2,2,a,x y\\r\\n");
+  EXPECT_EQ(chunk(2, 1), "1,0,a\\r\\n");
+}
+
+TEST_F(KeyStoreFolderTest, SharedBudgetWritesFile1WithFile2) {
+  state_.sort.maxbuffer = 30;
+  enter({{1, "y", 1, 0}, {1, "x", 2, 2}});  // 7 bytes each
+  finish_input_file(state_, 1);
+  EXPECT_EQ(state_.sort.length_key1_keys, 2u);
+  EXPECT_EQ(folder_names(), std::vector<std::string>{});
+
+  enter({{2, "z", 1, 0}, {2, "w", 2, 2}});  // 28 bytes held
+  EXPECT_FALSE(state_.sort.do_merge);
+  enter({{2, "v", 3, 4}});  // 35: both indexes become chunks
+  EXPECT_TRUE(state_.sort.do_merge);
+  EXPECT_EQ(state_.sort.bytescount, 0u);
+  EXPECT_EQ(state_.sort.length_key1_keys, 0u);
+  EXPECT_EQ(chunk(1, 1), "2,2,x\\r\\n1,0,y\\r\\n");
+  EXPECT_EQ(chunk(2, 1), "3,4,v\\r\\n2,2,w\\r\\n1,0,z\\r\\n");
+
+  enter({{2, "u", 4, 6}});
+  finish_input_file(state_, 2);
+  EXPECT_EQ(chunk(2, 2), "4,6,u\\r\\n");
+  EXPECT_EQ(state_.input1.filecounter, 1);
+  EXPECT_EQ(state_.input2.filecounter, 2);
+}
+
+TEST_F(KeyStoreFolderTest, DistinctKeyLimit) {
+  state_.sort.max_keys_in_memory = 3;
+  // File 1 alone: the third distinct key fills the index.
+  enter({{1, "a", 1, 0}, {1, "a", 2, 2}, {1, "b", 3, 4}, {1, "b", 4, 6}});
+  EXPECT_FALSE(state_.sort.do_merge);
+  enter({{1, "c", 5, 8}});
+  EXPECT_TRUE(state_.sort.do_merge);
+  EXPECT_EQ(chunk(1, 1), "1,0,a\\r\\n2,2,a\\r\\n3,4,b\\r\\n4,6,b\\r\\n5,8,c\\r\\n");
+  enter({{1, "d", 6, 10}});
+  finish_input_file(state_, 1);
+  EXPECT_EQ(chunk(1, 2), "6,10,d\\r\\n");
+  EXPECT_EQ(state_.sort.length_key1_keys, 0u);
+}
+
+TEST_F(KeyStoreFolderTest, DistinctKeyLimitCountsFile1WhileFile2IsRead) {
+  state_.sort.max_keys_in_memory = 3;
+  enter({{1, "a", 1, 0}, {1, "b", 2, 2}, {1, "a", 3, 4}});
+  finish_input_file(state_, 1);
+  EXPECT_EQ(state_.sort.length_key1_keys, 2u);
+  enter({{2, "x", 1, 0}});  // 2 distinct keys of file 1 + 1 of file 2
+  EXPECT_TRUE(state_.sort.do_merge);
+  EXPECT_EQ(chunk(1, 1), "1,0,a\\r\\n3,4,a\\r\\n2,2,b\\r\\n");
+  EXPECT_EQ(chunk(2, 1), "1,0,x\\r\\n");
+  // Afterwards file 2 counts alone.
+  enter({{2, "x", 2, 2}, {2, "y", 3, 4}});
+  EXPECT_EQ(state_.input2.filecounter, 1);
+  enter({{2, "z", 4, 6}});
+  EXPECT_EQ(state_.input2.filecounter, 2);
+}
+
+TEST_F(KeyStoreFolderTest, FileWithoutKeysWritesNoChunk) {
+  state_.sort.maxbuffer = 1;
+  enter({{1, "a", 1, 0}});
+  finish_input_file(state_, 1);
+  finish_input_file(state_, 2);
+  EXPECT_EQ(state_.input1.filecounter, 1);
+  EXPECT_EQ(state_.input2.filecounter, 0);
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"$1mergekey1tmp.1$"});
+}
+
+TEST_F(KeyStoreFolderTest, ChunkLinesKeepEveryKeyByte) {
+  const std::string keys[] = {"a,b c", "x\ry", "line\nfeed", std::string("z\r\0", 3), "\r"};
+  state_.sort.maxbuffer = 1u << 20;
+  uint64_t record = 0;
+  for (const std::string& key : keys) {
+    ++record;
+    enter_key(state_, 1, key, record, record * 10);
+  }
+  sort_to_tempfile(state_.sort.KEY1_KEYS, state_.input1.filecounter, "1mergekey1tmp");
+  EXPECT_EQ(chunk(1, 1),
+            "5,50,\\r\\x00\\r\\n1,10,a,b c\\r\\n3,30,line\\nfeed\\r\\n2,20,x\\r\\x00y\\r\\n"
+            "4,40,z\\r\\x00\\x00\\r\\n");
+
+  SortKeyLineReader reader;
+  ASSERT_TRUE(reader.open(chunk_file_name("1mergekey1tmp", 1)));
+  SortKeyLine line;
+  std::vector<std::string> read_back;
+  while (reader.next(&line)) {
+    EXPECT_EQ(line.offset, line.record_number * 10);
+    read_back.emplace_back(line.key);
+  }
+  EXPECT_EQ(read_back, (std::vector<std::string>{"\r", "a,b c", "line\nfeed", "x\ry",
+                                                 std::string("z\r\0", 3)}));
+}
+
+}  // namespace
+}  // namespace morvane
