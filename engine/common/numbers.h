@@ -13,9 +13,11 @@ double number_value(std::string_view text);
 // True when `text` is a number in its entirety (nothing follows the number prefix).
 bool is_whole_number(std::string_view text);
 // Compares two values of input data: as numbers when both are numbers in their entirety,
-// otherwise as texts in byte order. Negative, zero or positive.
+// otherwise as texts in byte order. Two decimal integers compare digit by digit, so long
+// identifiers that a double cannot hold apart stay different. Negative, zero or positive.
 int compare_values(std::string_view a, std::string_view b);
-// A number turned into text: integers as they are, others rounded to the nearest integer.
+// A number turned into text: integers as they are, others rounded to the nearest integer
+// ("%.f"); a value that rounds to zero is "0", never "-0".
 std::string number_to_text(double value);
 
 }  // namespace morvane
