@@ -50,13 +50,7 @@ TEST(Regex, Matches) {
       {"\xe9", false, "cafe", kNone, {}},
       // "." is any byte.
       {"a.c", false, "a\nc", "a\nc", {}},
-      {"a.c",
-       false,
-       "a\xff"
-       "c",
-       "a\xff"
-       "c",
-       {}},
+      {"a.c", false, "a\377c", "a\377c", {}},
       {"a.c", false, "a" + nul + "c", "a" + nul + "c", {}},
       {".", false, "\xc3\xa9", "\xc3", {}},  // one byte, not one UTF-8 character
       // Escapes.
