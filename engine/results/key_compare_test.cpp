@@ -1,0 +1,216 @@
+#include "engine/results/key_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cli/run_state.h"
+#include "engine/sort/key_store.h"
+#include "engine/sort/sort_test_support.h"
+
+namespace morvane {
+namespace {
+
+using sort_testing::read_file;
+using sort_testing::visible;
+
+struct Key {
+  std::string key;
+  uint64_t record_number;
+};
+
+// Logs every hook call on one line.
+class RecordingHooks : public ComparisonHooks {
+ public:
+  explicit RecordingHooks(bool pairs) : pairs_(pairs) {}
+  void begin(ComparisonPath path) override {
+    path_ = path;
+    log += "begin\n";
+  }
+  bool wants_pairs() const override { return pairs_; }
+  void record_in_both(int file, std::string_view key, RecordRef record) override {
+    log += "both" + std::to_string(file) + " " + show(key, record) + "\n";
+  }
+  void pair(std::string_view key, RecordRef record1, RecordRef record2) override {
+    log += "pair " + show(key, record1) + " " + std::to_string(record2.record_number) + "@" +
+           std::to_string(record2.offset) + "\n";
+  }
+  void record_only_in(int file, std::string_view key, RecordRef record) override {
+    log += "only" + std::to_string(file) + " " + show(key, record) + "\n";
+  }
+  void key_done(std::string_view key, KeyClass key_class) override {
+    log += "done " + visible(std::string(key)) + " " + std::to_string(static_cast<int>(key_class)) +
+           "\n";
+  }
+  void end() override { log += "end\n"; }
+
+  std::string log;
+  ComparisonPath path_ = ComparisonPath::kInMemory;
+
+ private:
+  static std::string show(std::string_view key, RecordRef r) {
+    return visible(std::string(key)) + " " + std::to_string(r.record_number) + "@" +
+           std::to_string(r.offset);
+  }
+  bool pairs_;
+};
+
+class KeyCompareTest : public sort_testing::WorkingFolder {
+ protected:
+  struct Outcome {
+    std::string files;  // the five key files, visible
+    std::string log;
+    ComparisonPath path;
+    std::vector<std::string> names;
+  };
+
+  // Enters the keys (offset = 10 x record number) under `budget` bytes and compares them.
+  Outcome run(const std::vector<Key>& keys1, const std::vector<Key>& keys2, uint64_t budget,
+              bool pairs) {
+    sort_testing::clear_folder();
+    RunState state;
+    state.sort.mergefname[1] = "9mergekey1tmp";
+    state.sort.mergefname[2] = "9mergekey2tmp";
+    state.sort.maxbuffer = budget;
+    state.do_count = 1;
+    const std::vector<Key>* keys[] = {&keys1, &keys2};
+    for (int file = 1; file <= 2; ++file) {
+      for (const Key& k : *keys[file - 1]) {
+        enter_key(state, file, k.key, k.record_number, k.record_number * 10);
+        state.input(file).fnr = k.record_number;
+      }
+      finish_input_file(state, file);
+    }
+    RecordingHooks hooks(pairs);
+    compare_keys(state, hooks);
+    Outcome outcome;
+    const ResultNames& n = state.names;
+    for (const std::string* name :
+         {&n.key_both_in_file1_and_file2, &n.key_only_in_file1, &n.key_only_in_file2,
+          &n.key_file1_duplicates, &n.key_file2_duplicates}) {
+      outcome.files += *name + ": " + visible(read_file(*name)) + "\n";
+    }
+    const ResultCounters& c = state.counters;
+    outcome.files += "counters " + std::to_string(c.key_both_in_file1_and_file2_counter) + " " +
+                     std::to_string(c.key_only_in_file1_counter) + " " +
+                     std::to_string(c.key_only_in_file2_counter) + " " +
+                     std::to_string(c.key_file1_duplicates_counter) + " " +
+                     std::to_string(c.key_file2_duplicates_counter) + "\n";
+    outcome.log = hooks.log;
+    outcome.path = hooks.path_;
+    outcome.names = sort_testing::folder_names();
+    return outcome;
+  }
+};
+
+struct Case {
+  const char* name;
+  std::vector<Key> keys1, keys2;
+  std::string files;  // expected key files (empty: not checked beyond path equality)
+};
+
+const Case kCases[] = {
+    {"a key that goes on with a blank or a tab",
+     {{"x 1", 1}, {"x", 2}, {"a\tb", 3}, {"a", 4}},
+     {{"x", 1}, {"a", 2}},
+     "file1_and_file2.txt: a\\r\\nx\\r\\n\n"
+     "only_in_file1.txt: a\\tb\\r\\nx 1\\r\\n\n"
+     "only_in_file2.txt: <missing>\n"
+     "key_file1_duplicates.txt: <missing>\n"
+     "key_file2_duplicates.txt: <missing>\n"
+     "counters 2 2 0 0 0\n"},
+    {"duplicates on both sides",
+     {{"k", 1}, {"k", 2}, {"k", 3}, {"m", 4}},
+     {{"k", 1}, {"z", 2}, {"k", 3}, {"m", 4}, {"m", 5}},
+     "file1_and_file2.txt: k\\r\\nm\\r\\n\n"
+     "only_in_file1.txt: <missing>\n"
+     "only_in_file2.txt: z\\r\\n\n"
+     "key_file1_duplicates.txt: k\\r\\n\n"
+     "key_file2_duplicates.txt: k\\r\\nm\\r\\n\n"
+     "counters 2 0 1 1 2\n"},
+    {"last key of file 2 only there, after a run of equal keys",
+     {{"b", 1}},
+     {{"b", 1}, {"b", 2}, {"c", 3}},
+     "file1_and_file2.txt: b\\r\\n\n"
+     "only_in_file1.txt: <missing>\n"
+     "only_in_file2.txt: c\\r\\n\n"
+     "key_file1_duplicates.txt: <missing>\n"
+     "key_file2_duplicates.txt: b\\r\\n\n"
+     "counters 1 0 1 0 1\n"},
+    {"no key in file 2",
+     {{"b", 1}, {"a", 2}},
+     {},
+     "file1_and_file2.txt: <missing>\n"
+     "only_in_file1.txt: a\\r\\nb\\r\\n\n"
+     "only_in_file2.txt: <missing>\n"
+     "key_file1_duplicates.txt: <missing>\n"
+     "key_file2_duplicates.txt: <missing>\n"
+     "counters 0 2 0 0 0\n"},
+    {"record numbers as keys in byte order",
+     {{"9", 9}, {"10", 10}},
+     {{"10", 10}, {"11", 11}},
+     "file1_and_file2.txt: 10\\r\\n\n"
+     "only_in_file1.txt: 9\\r\\n\n"
+     "only_in_file2.txt: 11\\r\\n\n"
+     "key_file1_duplicates.txt: <missing>\n"
+     "key_file2_duplicates.txt: <missing>\n"
+     "counters 1 1 1 0 0\n"},
+    {"keys with commas, blanks, line feeds, carriage returns and high bytes",
+     {{"a,b", 1}, {" lead", 2}, {"l\nf", 3}, {"c\rr", 4}, {"\xe9t\xe9", 5}, {"a,b", 6}},
+     {{"a,b", 1}, {"l\nf", 2}, {"c\rr", 3}, {"\xe9t\xe9", 4}, {"a", 5}},
+     ""},
+    {"several keys per record",
+     {{"a", 1}, {"b", 1}, {"a", 2}, {"c", 2}, {"a", 3}},
+     {{"c", 1}, {"a", 1}, {"b", 2}, {"a", 2}},
+     ""},
+};
+
+TEST_F(KeyCompareTest, BothPathsGiveTheSameFilesAndHookCalls) {
+  for (const Case& c : kCases) {
+    for (bool pairs : {false, true}) {
+      Outcome in_memory = run(c.keys1, c.keys2, 1ull << 30, pairs);
+      EXPECT_EQ(in_memory.path, ComparisonPath::kInMemory) << c.name;
+      if (!c.files.empty()) {
+        EXPECT_EQ(in_memory.files, c.files) << c.name;
+      }
+      // A chunk per key, and a budget that makes a few chunks of several keys.
+      for (uint64_t budget : {1, 16}) {
+        Outcome merged = run(c.keys1, c.keys2, budget, pairs);
+        std::string what =
+            std::string(c.name) + ", budget " + std::to_string(budget) + (pairs ? ", pairs" : "");
+        EXPECT_EQ(merged.path, ComparisonPath::kMerge) << what;
+        EXPECT_EQ(merged.files, in_memory.files) << what;
+        EXPECT_EQ(merged.log, in_memory.log) << what;
+      }
+    }
+  }
+}
+
+TEST_F(KeyCompareTest, HookCallsOfAKeyInBothFiles) {
+  // Twice in file 1, three times in file 2: every file-1 record meets every file-2 record.
+  Outcome outcome = run({{"k", 1}, {"k", 4}, {"o", 5}}, {{"k", 2}, {"k", 3}, {"k", 7}}, 1, true);
+  EXPECT_EQ(outcome.log,
+            "begin\n"
+            "both2 k 2@20\nboth2 k 3@30\nboth2 k 7@70\n"
+            "both1 k 1@10\npair k 1@10 2@20\npair k 1@10 3@30\npair k 1@10 7@70\n"
+            "both1 k 4@40\npair k 4@40 2@20\npair k 4@40 3@30\npair k 4@40 7@70\n"
+            "done k 0\n"
+            "only1 o 5@50\ndone o 1\n"
+            "end\n");
+  // Without pairs the same records, each once.
+  Outcome records = run({{"k", 1}, {"k", 4}}, {{"k", 2}, {"k", 3}}, 1, false);
+  EXPECT_EQ(records.log,
+            "begin\nboth2 k 2@20\nboth2 k 3@30\nboth1 k 1@10\nboth1 k 4@40\ndone k 0\nend\n");
+}
+
+TEST_F(KeyCompareTest, MergePathKeepsOrRemovesNothingButItsOwnChunks) {
+  Outcome outcome = run({{"a", 1}, {"b", 2}, {"c", 3}}, {{"b", 1}}, 1, false);
+  // Merged chunks are gone; the merged files stay for the end-of-run clean-up.
+  EXPECT_EQ(outcome.names,
+            (std::vector<std::string>{"debug_file1_merged.txt", "debug_file2_merged.txt",
+                                      "file1_and_file2.txt", "only_in_file1.txt"}));
+}
+
+}  // namespace
+}  // namespace morvane
