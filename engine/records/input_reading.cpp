@@ -1,10 +1,73 @@
 #include "engine/records/input_reading.h"
 
+#include <charconv>
+
 #include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+#include "engine/records/csv.h"
+#include "engine/records/key_spec.h"
+#include "engine/records/record_reader.h"
+#include "engine/sort/key_store.h"
 
 namespace morvane {
 
-// TODO(keys)
-void read_input_file(RunState&, int) {}
+void read_input_file(RunState& state, int file) { read_input_file(state, file, KeySink()); }
+
+void read_input_file(RunState& state, int file, const KeySink& sink) {
+  InputFileState& input = state.input(file);
+  const std::string n = std::to_string(file);
+  const Separator& fs = input.FS;
+  const bool line_no_key = state.not_key_line_no == 0;
+  const std::string& key_text = state.option("--key" + n);
+  KeySpec fieldsdefault;
+  if (!line_no_key) fieldsdefault = keystringparse(key_text, state.option_is("--tabcon", "1"));
+  const bool not_conuni = !(state.option_is("--conuni", "1") || key_text_has_split(key_text));
+  const bool csv = state.option_is("--csv" + n, "1");
+  const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
+
+  KeyProcess process = prepare_key_process(state, file);
+  process.sink = sink;
+  KeyBuilder builder;
+  Record record;
+  std::string csvline;
+  char number_text[24];
+
+  RecordReader reader;
+  if (!reader.open(input.name)) {
+    throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
+  }
+  uint64_t& fnr = input.fnr;
+  fnr = 0;
+  uint64_t lastftell = 0;
+  bool multiline = false;
+  std::string_view text;
+  while (reader.next(&text)) {
+    if (process.readcontinue == kStop) break;
+    ++fnr;
+    if (fnr == 1 && remove_utf8bom(text)) lastftell = 3;
+    if (fnr > headernumber) {
+      record.assign(text, fs);
+      CurrentRecord current{&record, text, fnr, lastftell};
+      if (csv) {
+        if (csvsplitline(reader, record, fs, &csvline)) multiline = true;
+        current.text = csvline;
+      }
+      if (line_no_key) {
+        char* end = std::to_chars(number_text, number_text + sizeof number_text, fnr).ptr;
+        argv_process(state, process, std::string_view(number_text, end - number_text), current);
+      } else {
+        for (std::string_view key :
+             builder.keyfieldparse(fieldsdefault, record, fs, process.utf8, not_conuni)) {
+          argv_process(state, process, key, current);
+        }
+      }
+    }
+    lastftell = reader.position();
+  }
+  reader.close();
+  input.multilineargv = multiline;
+  finish_input_file(state, file);
+}
 
 }  // namespace morvane

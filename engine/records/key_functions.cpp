@@ -1,0 +1,356 @@
+#include "engine/records/key_functions.h"
+
+#include <algorithm>
+
+#include "engine/common/regex.h"
+
+namespace morvane {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits to a number, saturating instead of overflowing.
+uint64_t digits_value(std::string_view digits) {
+  uint64_t value = 0;
+  for (char c : digits) {
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The byte offset of `piece` inside `text` (piece views text).
+size_t offset_in(std::string_view text, std::string_view piece) {
+  return static_cast<size_t>(piece.data() - text.data());
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view str) { return rtrim(ltrim(str)); }
+
+std::string_view ltrim(std::string_view str) {
+  size_t start = str.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view(str.data() + str.size(), 0)
+                                         : str.substr(start);
+}
+
+std::string_view rtrim(std::string_view str) {
+  size_t last = str.find_last_not_of(' ');
+  return last == std::string_view::npos ? str.substr(0, 0) : str.substr(0, last + 1);
+}
+
+void lower_in_place(std::string* str) {
+  for (char& c : *str) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+void upper_in_place(std::string* str) {
+  for (char& c : *str) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::string lower(std::string_view str) {
+  std::string out(str);
+  lower_in_place(&out);
+  return out;
+}
+
+std::string upper(std::string_view str) {
+  std::string out(str);
+  upper_in_place(&out);
+  return out;
+}
+
+std::string decode_affix(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      if (text[i + 1] == '\\') {
+        out += '\\';
+        ++i;
+        continue;
+      }
+      if (text[i + 1] == 't') {
+        out += '\t';
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string prefix(std::string_view str, std::string_view my_prefix) {
+  std::string out = decode_affix(my_prefix);
+  out.append(str);
+  return out;
+}
+
+std::string suffix(std::string_view str, std::string_view my_suffix) {
+  std::string out(str);
+  out.append(decode_affix(my_suffix));
+  return out;
+}
+
+std::string gsubstring(std::string_view oldpart, std::string_view newpart,
+                       std::string_view oldstr) {
+  if (oldpart.empty()) return std::string(oldstr);
+  std::string out;
+  size_t from = 0;
+  for (;;) {
+    size_t hit = oldstr.find(oldpart, from);
+    if (hit == std::string_view::npos) break;
+    out.append(oldstr.substr(from, hit - from));
+    out.append(newpart);
+    from = hit + oldpart.size();
+  }
+  out.append(oldstr.substr(from));
+  return out;
+}
+
+std::string replace_substring(std::string_view string, long long substr_pos,
+                              long long substr_length, std::string_view replace_with) {
+  long long size = static_cast<long long>(string.size());
+  long long before = std::clamp(substr_pos - 1, 0LL, size);
+  long long after = std::clamp(substr_pos + substr_length - 1, 0LL, size);
+  std::string out(string.substr(0, static_cast<size_t>(before)));
+  out.append(replace_with);
+  out.append(string.substr(static_cast<size_t>(after)));
+  return out;
+}
+
+size_t count_ocurrences(std::string_view string, const Regex& tocount) {
+  size_t count = 0;
+  std::string_view rest = string;
+  std::string_view match;
+  while (tocount.find(rest, 0, &match)) {
+    ++count;
+    if (match.empty()) break;
+    rest = rest.substr(offset_in(rest, match) + match.size());
+    if (rest.empty()) break;
+  }
+  return count;
+}
+
+Replacement::Replacement(std::string_view from, std::string_view to, uint64_t max_replacements)
+    : to_(to), max_(max_replacements) {
+  if (from == to) {
+    identity_ = true;
+    return;
+  }
+  pattern_ = &Regex::get(from);
+  // "$N" stands for a group only when the pattern has a parenthesised part; otherwise the
+  // replacement is literal text throughout.
+  size_t open = from.find('(');
+  bool has_group =
+      open != std::string_view::npos && from.find(')', open + 1) != std::string_view::npos;
+  std::string_view text = to_;
+  size_t literal_start = 0;
+  for (size_t i = 0; has_group && i + 1 < text.size(); ++i) {
+    if (text[i] != '$' || !is_digit(text[i + 1])) continue;
+    size_t end = i + 1;
+    while (end < text.size() && is_digit(text[end])) ++end;
+    if (i > literal_start) segments_.push_back({literal_start, i - literal_start});
+    uint64_t group = digits_value(text.substr(i + 1, end - i - 1));
+    Segment reference;
+    reference.group = static_cast<int>(std::min<uint64_t>(group, 1000000));
+    segments_.push_back(reference);
+    group_slots_ = std::max(group_slots_, reference.group + 1);
+    literal_start = end;
+    i = end - 1;
+  }
+  if (literal_start < text.size()) {
+    segments_.push_back({literal_start, text.size() - literal_start});
+  }
+  // Groups the pattern does not have are empty: no need to ask for them.
+  group_slots_ = std::min(group_slots_, pattern_->group_count() + 1);
+}
+
+void Replacement::apply(std::string_view value, std::string* out) const {
+  out->clear();
+  if (identity_) {
+    out->assign(value);
+    return;
+  }
+  std::string_view fixed[10];
+  std::vector<std::string_view> more;
+  std::string_view* groups = fixed;
+  if (group_slots_ > 10) {
+    more.resize(static_cast<size_t>(group_slots_));
+    groups = more.data();
+  }
+  std::string_view rest = value;
+  uint64_t count = 0;
+  while (!rest.empty() || count == 0) {
+    if (!pattern_->find_groups(rest, 0, groups, group_slots_)) break;
+    std::string_view match = groups[0];
+    size_t match_start = offset_in(rest, match);
+    out->append(rest.substr(0, match_start));
+    for (const Segment& segment : segments_) {
+      if (segment.group < 0) {
+        out->append(to_, segment.start, segment.length);
+      } else if (segment.group < group_slots_ && groups[segment.group].data() != nullptr) {
+        out->append(groups[segment.group]);
+      }
+    }
+    rest = rest.substr(match_start + match.size());
+    ++count;
+    if (match.empty() || count == max_) break;
+  }
+  out->append(rest);
+}
+
+std::string replace(std::string_view my_string, std::string_view from, std::string_view to,
+                    uint64_t max_replacements) {
+  std::string out;
+  Replacement(from, to, max_replacements).apply(my_string, &out);
+  return out;
+}
+
+std::vector<int> parse_group_list(std::string_view grouping) {
+  std::vector<int> groups;
+  if (grouping.empty() || grouping == "0") {
+    groups.push_back(0);
+    return groups;
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t plus = grouping.find('+', start);
+    std::string_view piece = grouping.substr(
+        start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+    size_t digits = 0;
+    while (digits < piece.size() && is_digit(piece[digits])) ++digits;
+    // Anything that is not a group number selects no group.
+    groups.push_back(digits == piece.size() && digits > 0
+                         ? static_cast<int>(std::min<uint64_t>(digits_value(piece), 1000000))
+                         : -1);
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  return groups;
+}
+
+void fmatch(std::string_view value, const Regex& pattern, const std::vector<int>& groups,
+            std::string* out) {
+  out->clear();
+  int slots = 1;
+  for (int group : groups) slots = std::max(slots, group + 1);
+  slots = std::min(slots, pattern.group_count() + 1);
+  std::string_view fixed[10];
+  std::vector<std::string_view> more;
+  std::string_view* found = fixed;
+  if (slots > 10) {
+    more.resize(static_cast<size_t>(slots));
+    found = more.data();
+  }
+  if (!pattern.find_groups(value, 0, found, slots)) return;
+  for (int group : groups) {
+    if (group >= 0 && group < slots && found[group].data() != nullptr) out->append(found[group]);
+  }
+}
+
+std::string fmatch(std::string_view my_string, std::string_view matchvalue,
+                   std::string_view grouping) {
+  std::string out;
+  fmatch(my_string, Regex::get(matchvalue), parse_group_list(grouping), &out);
+  return out;
+}
+
+bool parse_range(std::string_view range, std::vector<RangeItem>* items) {
+  items->clear();
+  size_t start = 0;
+  for (;;) {
+    size_t comma = range.find(',', start);
+    std::string_view text = range.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    RangeItem item;
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-') {
+      item.from_end = true;
+      ++i;
+    }
+    size_t digits = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i == digits) return false;
+    item.number1 = digits_value(text.substr(digits, i - digits));
+    if (i < text.size() && text[i] == '-') {
+      item.open = true;
+      ++i;
+    }
+    if (i < text.size() && text[i] == '-') {
+      item.end_from_end = true;
+      ++i;
+    }
+    digits = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i > digits) {
+      item.has_number2 = true;
+      item.number2 = digits_value(text.substr(digits, i - digits));
+    }
+    // Text after the range form is ignored.
+    items->push_back(item);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+void select_range(const std::vector<RangeItem>& items, uint64_t last, std::vector<char>* selected) {
+  selected->assign(last + 1, 0);
+  // Positions as signed numbers: counting from the end can go below 1.
+  auto from_end = [last](uint64_t number) {
+    return number > last ? -1LL : static_cast<long long>(last - number) + 1;
+  };
+  auto from_start = [last](uint64_t number) {
+    return number > last ? static_cast<long long>(last) + 1 : static_cast<long long>(number);
+  };
+  for (const RangeItem& item : items) {
+    long long start = item.from_end ? from_end(item.number1) : from_start(item.number1);
+    long long end;
+    if (!item.has_number2) {
+      end = item.open ? static_cast<long long>(last) : start;
+    } else {
+      end = item.end_from_end ? from_end(item.number2) : from_start(item.number2);
+    }
+    start = std::max(start, 1LL);
+    end = std::min(end, static_cast<long long>(last));
+    for (long long p = start; p <= end; ++p) (*selected)[static_cast<size_t>(p)] = 1;
+  }
+}
+
+bool build_range(std::string_view range, uint64_t last, std::vector<uint64_t>* positions) {
+  positions->clear();
+  std::vector<RangeItem> items;
+  if (!parse_range(range, &items)) return false;
+  std::vector<char> selected;
+  select_range(items, last, &selected);
+  for (uint64_t p = 1; p <= last; ++p) {
+    if (selected[p]) positions->push_back(p);
+  }
+  return true;
+}
+
+void fsplit(std::string_view value, const Record& record, const Separator& file_separator,
+            std::string_view decoded_sign, const Separator& separator, bool all,
+            const std::vector<RangeItem>& range, std::vector<std::string_view>* elements,
+            std::vector<char>* selected) {
+  if (decoded_sign == file_separator.text) {
+    elements->assign(record.fields().begin(), record.fields().end());
+  } else {
+    split_fields(value, separator, elements);
+  }
+  if (all) return;
+  select_range(range, elements->size(), selected);
+  size_t kept = 0;
+  for (size_t i = 0; i < elements->size(); ++i) {
+    if ((*selected)[i + 1]) (*elements)[kept++] = (*elements)[i];
+  }
+  elements->resize(kept);
+}
+
+}  // namespace morvane

@@ -1,0 +1,148 @@
+#include "engine/records/key_functions.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/common/regex.h"
+
+namespace morvane {
+namespace {
+
+TEST(KeyFunctionsTest, TrimRemovesBlanksOnlyAndCaseTouchesAsciiOnly) {
+  EXPECT_EQ(trim("  a b  "), "a b");
+  EXPECT_EQ(trim("\t a \t"), "\t a \t");
+  EXPECT_EQ(trim("    "), "");
+  EXPECT_EQ(ltrim("  a  "), "a  ");
+  EXPECT_EQ(rtrim("  a  "), "  a");
+  EXPECT_EQ(upper("abc\xE4z1"), "ABC\xE4Z1");
+  EXPECT_EQ(lower("ABC\xC4Z1"), "abc\xC4z1");
+}
+
+TEST(KeyFunctionsTest, PrefixAndSuffixDecodeBackslashes) {
+  struct Case {
+    const char* argument;
+    const char* decoded;
+  } cases[] = {
+      {"ab", "ab"},       {"a\\tb", "a\tb"},
+      {"a\\\\b", "a\\b"}, {"\\\\t", "\\t"},  // an escaped backslash, then a plain t
+      {"a\\nb", "a\\nb"}, {"a\\", "a\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(prefix("X", c.argument), std::string(c.decoded) + "X") << c.argument;
+    EXPECT_EQ(suffix("X", c.argument), "X" + std::string(c.decoded)) << c.argument;
+  }
+}
+
+TEST(KeyFunctionsTest, LiteralSubstitutions) {
+  EXPECT_EQ(gsubstring("ab", "x", "abcabab"), "xcxx");
+  EXPECT_EQ(gsubstring("aa", "a", "aaaa"), "aa");
+  EXPECT_EQ(gsubstring("", "x", "abc"), "abc");
+  struct Case {
+    long long pos, length;
+    const char* expected;
+  } cases[] = {
+      {2, 2, "aXd"}, {1, 0, "Xabcd"}, {5, 3, "abcdX"}, {9, 1, "abcdX"}, {0, 2, "Xbcd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(replace_substring("abcd", c.pos, c.length, "X"), c.expected)
+        << c.pos << "," << c.length;
+  }
+}
+
+TEST(KeyFunctionsTest, CountOccurrences) {
+  EXPECT_EQ(count_ocurrences("a1b22c333", Regex::get("[0-9]+")), 3u);
+  EXPECT_EQ(count_ocurrences("aaaa", Regex::get("aa")), 2u);
+  EXPECT_EQ(count_ocurrences("abc", Regex::get("x")), 0u);
+  EXPECT_EQ(count_ocurrences("abc", Regex::get("x*")), 1u);  // an empty match ends the count
+}
+
+TEST(KeyFunctionsTest, Replace) {
+  struct Case {
+    const char* value;
+    const char* from;
+    const char* to;
+    uint64_t max;
+    const char* expected;
+  } cases[] = {
+      {"banana", "a", "b", 0, "bbnbnb"},
+      {"banana", "a", "b", 1, "bbnana"},
+      {"banana", "a", "b", 2, "bbnbna"},
+      {"banana", "a", "a", 0, "banana"},
+      {"banana", "x", "y", 0, "banana"},
+      {"banana", "an", "", 0, "ba"},
+      {"xyxy", "(x)(y)", "$2$1", 0, "yxyx"},
+      {"xy", "(x)(y)", "<$1|$1|$3>", 0, "<x|x|>"},
+      {"ab", "(a)", "$1$12", 0, "ab"},  // group 12 does not exist
+      {"xy", "x", "$1", 0, "$1y"},      // no group in the pattern: literal text
+      {"ab", "(a)", "&\\1", 0, "&\\1b"},
+      // Group texts are inserted as they are, never read as references themselves.
+      {"$2b", "(..)(b)", "$1$2", 0, "$2b"},
+      // Each search sees the rest behind the previous match as a text of its own.
+      {"aaa", "^a", "b", 0, "bbb"},
+      // Empty matches: replaced once, then the replacements end.
+      {"abc", "x*", "X", 0, "Xabc"},
+      {"", "^$", "EMPTY", 0, "EMPTY"},
+      {"abc", "^", ">", 0, ">abc"},
+      {"ab", "b*", "X", 0, "Xab"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(replace(c.value, c.from, c.to, c.max), c.expected)
+        << c.value << " / " << c.from << " / " << c.to << " / " << c.max;
+  }
+}
+
+TEST(KeyFunctionsTest, MatchWithGroupLists) {
+  struct Case {
+    const char* value;
+    const char* pattern;
+    const char* groups;
+    const char* expected;
+  } cases[] = {
+      {"ab123cd45", "[0-9]+", "0", "123"},
+      {"ab123cd45", "[0-9]+", "", "123"},
+      {"xaabbb", "(a+)(b+)", "2+1", "bbbaa"},
+      {"xaabbb", "(a+)(b+)", "1+1", "aaaa"},
+      {"xaabbb", "(a+)(b+)", "3+1", "aa"},
+      {"abc", "[0-9]+", "0", ""},
+      {"ac", "a(b)?c", "1", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fmatch(c.value, c.pattern, c.groups), c.expected)
+        << c.value << " / " << c.pattern << " / " << c.groups;
+  }
+}
+
+TEST(KeyFunctionsTest, BuildRange) {
+  struct Case {
+    const char* range;
+    uint64_t last;
+    std::vector<uint64_t> positions;
+  } cases[] = {
+      {"2", 5, {2}},
+      {"2-4", 5, {2, 3, 4}},
+      {"3-", 5, {3, 4, 5}},
+      {"-1", 5, {5}},
+      {"2--2", 5, {2, 3, 4}},
+      {"1,3", 5, {1, 3}},
+      {"4,1-2", 5, {1, 2, 4}},
+      {"1-", 3, {1, 2, 3}},
+      {"4-2", 5, {}},
+      {"7", 5, {}},
+      {"4-9", 5, {4, 5}},
+      {"-9-", 5, {1, 2, 3, 4, 5}},
+      {"0", 5, {}},
+      {"2x", 5, {2}},  // text after the range form is ignored
+      {"99999999999999999999999", 5, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint64_t> positions;
+    ASSERT_TRUE(build_range(c.range, c.last, &positions)) << c.range;
+    EXPECT_EQ(positions, c.positions) << c.range << " of " << c.last;
+  }
+  for (const char* bad : {"", "x", "1,", ",1", "1,-", "--1"}) {
+    std::vector<uint64_t> positions;
+    EXPECT_FALSE(build_range(bad, 5, &positions)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace morvane
