@@ -1,5 +1,6 @@
 #include "engine/records/fields.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/common/regex.h"
@@ -7,8 +8,82 @@
 namespace morvane {
 namespace {
 
-bool is_white_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+constexpr std::array<bool, 256> make_white_space_table() {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kWhiteSpace = make_white_space_table();
+
+bool is_white_space(char c) { return kWhiteSpace[static_cast<unsigned char>(c)]; }
+
+// The one text a pattern can match when it is a plain word without any character that has a
+// meaning in patterns, or a bracket expression of a single ordinary character ("[ ]", "[|]").
+// Empty when the pattern may match anything else.
+std::string fixed_match_of(std::string_view pattern) {
+  if (pattern.size() == 3 && pattern[0] == '[' && pattern[2] == ']' && pattern[1] != '^' &&
+      pattern[1] != ']' && pattern[1] != '\\' && pattern[1] != '[') {
+    return std::string(1, pattern[1]);
+  }
+  static constexpr std::string_view kSpecial = ".[]()|*+?{}^$\\";
+  if (pattern.find_first_of(kSpecial) != std::string_view::npos) return std::string();
+  return std::string(pattern);
+}
+
+void split_white_space(const char* p, const char* end, std::vector<std::string_view>* fields) {
+  for (;;) {
+    while (p < end && is_white_space(*p)) ++p;
+    if (p == end) return;
+    const char* start = p;
+    while (p < end && !is_white_space(*p)) ++p;
+    fields->emplace_back(start, static_cast<size_t>(p - start));
+  }
+}
+
+void split_character(const char* p, const char* end, char separator,
+                     std::vector<std::string_view>* fields) {
+  for (;;) {
+    const void* hit = std::memchr(p, separator, static_cast<size_t>(end - p));
+    if (hit == nullptr) {
+      fields->emplace_back(p, static_cast<size_t>(end - p));
+      return;
+    }
+    const char* q = static_cast<const char*>(hit);
+    fields->emplace_back(p, static_cast<size_t>(q - p));
+    p = q + 1;
+  }
+}
+
+void split_literal(std::string_view text, std::string_view literal,
+                   std::vector<std::string_view>* fields) {
+  size_t from = 0;
+  for (;;) {
+    size_t hit = text.find(literal, from);
+    if (hit == std::string_view::npos) {
+      fields->push_back(text.substr(from));
+      return;
+    }
+    fields->push_back(text.substr(from, hit - from));
+    from = hit + literal.size();
+  }
+}
+
+void split_pattern(std::string_view text, const Regex& pattern,
+                   std::vector<std::string_view>* fields) {
+  size_t from = 0;
+  size_t field_start = 0;
+  std::string_view match;
+  while (from <= text.size() && pattern.find(text, from, &match)) {
+    size_t match_begin = static_cast<size_t>(match.data() - text.data());
+    if (match.empty()) {
+      // An empty match separates nothing; look further.
+      from = match_begin + 1;
+      continue;
+    }
+    fields->push_back(text.substr(field_start, match_begin - field_start));
+    field_start = from = match_begin + match.size();
+  }
+  fields->push_back(text.substr(field_start));
 }
 
 }  // namespace
@@ -25,6 +100,7 @@ Separator Separator::make(std::string_view fs) {
   } else {
     s.kind = Kind::kPattern;
     s.pattern = &Regex::get(fs);
+    s.literal = fixed_match_of(fs);
   }
   return s;
 }
@@ -32,48 +108,26 @@ Separator Separator::make(std::string_view fs) {
 void split_fields(std::string_view text, const Separator& separator,
                   std::vector<std::string_view>* fields) {
   fields->clear();
-  const char* p = text.data();
-  const char* end = p + text.size();
+  const char* begin = text.data();
+  const char* end = begin + text.size();
   switch (separator.kind) {
     case Separator::Kind::kWhiteSpace:
-      while (p < end) {
-        while (p < end && is_white_space(static_cast<unsigned char>(*p))) ++p;
-        if (p == end) break;
-        const char* start = p;
-        while (p < end && !is_white_space(static_cast<unsigned char>(*p))) ++p;
-        fields->emplace_back(start, static_cast<size_t>(p - start));
-      }
+      split_white_space(begin, end, fields);
       return;
     case Separator::Kind::kCharacter:
-      for (;;) {
-        const void* hit = std::memchr(p, separator.character, static_cast<size_t>(end - p));
-        if (hit == nullptr) {
-          fields->emplace_back(p, static_cast<size_t>(end - p));
-          return;
-        }
-        const char* q = static_cast<const char*>(hit);
-        fields->emplace_back(p, static_cast<size_t>(q - p));
-        p = q + 1;
-      }
-    case Separator::Kind::kPattern: {
-      size_t from = 0;
-      size_t field_start = 0;
-      std::string_view match;
-      while (from <= text.size() && separator.pattern->find(text, from, &match)) {
-        size_t match_begin = static_cast<size_t>(match.data() - text.data());
-        size_t match_end = match_begin + match.size();
-        if (match.empty()) {
-          // An empty match separates nothing; look further.
-          from = match_begin + 1;
-          if (from > text.size()) break;
-          continue;
-        }
-        fields->push_back(text.substr(field_start, match_begin - field_start));
-        field_start = from = match_end;
-      }
-      fields->push_back(text.substr(field_start));
+      split_character(begin, end, separator.character, fields);
       return;
-    }
+    case Separator::Kind::kPattern:
+      if (separator.literal.size() == 1) {
+        split_character(begin, end, separator.literal[0], fields);
+      } else if (!separator.literal.empty()) {
+        split_literal(text, separator.literal, fields);
+      } else if (separator.pattern != nullptr) {
+        split_pattern(text, *separator.pattern, fields);
+      } else {
+        fields->push_back(text);
+      }
+      return;
   }
 }
 
@@ -83,18 +137,30 @@ void Record::assign(std::string_view text, const Separator& separator) {
 }
 
 void Record::assign_fields(const std::vector<std::string>& fields, std::string_view output) {
-  owned_.clear();
+  std::string& buffer = begin_rebuild();
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) owned_.append(output);
-    owned_.append(fields[i]);
+    if (i > 0) buffer.append(output);
+    size_t start = buffer.size();
+    buffer.append(fields[i]);
+    end_rebuild_field(start);
   }
+  finish_rebuild();
+}
+
+std::string& Record::begin_rebuild() {
+  rebuild_.clear();
+  rebuild_spans_.clear();
+  return rebuild_;
+}
+
+void Record::end_rebuild_field(size_t start) { rebuild_spans_.emplace_back(start, rebuild_.size()); }
+
+void Record::finish_rebuild() {
+  owned_.swap(rebuild_);
   text_ = owned_;
   fields_.clear();
-  size_t pos = 0;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) pos += output.size();
-    fields_.emplace_back(owned_.data() + pos, fields[i].size());
-    pos += fields[i].size();
+  for (const auto& [start, stop] : rebuild_spans_) {
+    fields_.emplace_back(owned_.data() + start, stop - start);
   }
 }
 

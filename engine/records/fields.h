@@ -1,11 +1,14 @@
 // Splitting a record into numbered fields. A separator of one blank splits at runs of white
 // space (blank, tab, LF, VT, FF, CR) and ignores white space at both ends; any other single
-// character splits literally at every occurrence; a longer separator is a regular expression.
-// Fields are views into the record text and stay valid as long as that text does.
+// character splits literally at every occurrence; a longer separator is a regular expression
+// whose leftmost non-overlapping matches separate the fields. Fields are views into the record
+// text and stay valid as long as that text does. Splitting reuses the caller's vector and
+// allocates nothing once the vector has grown to the widest record.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -23,6 +26,9 @@ struct Separator {
   const Regex* pattern = nullptr;
   std::string text = " ";    // the separator as given
   std::string output = " ";  // the text that joins fields into a line
+  // For a pattern that can only match one fixed text ("[ ]", ";;", "[|]"): that text, so that
+  // splitting searches for it directly instead of running the pattern. Empty otherwise.
+  std::string literal;
 };
 
 // Splits `text` into `fields` (cleared first). An empty text gives no field for white space
@@ -48,10 +54,20 @@ class Record {
   }
   const std::vector<std::string_view>& fields() const { return fields_; }
 
+  // Rebuilding the record field by field (the CSV re-split does this): begin_rebuild() gives an
+  // empty buffer of the record's own; each new field is appended to it and closed with
+  // end_rebuild_field(start), where `start` is the buffer size before the field was appended.
+  // The current text and fields stay valid until finish_rebuild() makes the buffer the record.
+  std::string& begin_rebuild();
+  void end_rebuild_field(size_t start);
+  void finish_rebuild();
+
  private:
   std::string_view text_;
   std::vector<std::string_view> fields_;
   std::string owned_;
+  std::string rebuild_;
+  std::vector<std::pair<size_t, size_t>> rebuild_spans_;
 };
 
 }  // namespace morvane

@@ -15,7 +15,8 @@ size_t utf8_length(std::string_view text, long long starting_index, long long en
 // For `position` of 1 or less, `position` itself; otherwise the 1-based byte index at which
 // character `position` starts, or the byte length plus 1 when the text is shorter.
 long long utf8_position(std::string_view text, long long position);
-// `length` characters from character `start_position` (a length of 0 gives "").
+// `length` characters from character `start_position` (a length of 0 or less gives ""; a start
+// before the first character counts from the first one, as byte substrings do).
 std::string_view utf8_substr(std::string_view text, long long start_position, long long length);
 // The rest of the text from character `start_position`.
 std::string_view utf8_substr(std::string_view text, long long start_position);

@@ -1,0 +1,225 @@
+#include "engine/records/field_lists.h"
+
+#include <climits>
+
+#include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+#include "engine/common/output.h"
+#include "engine/records/csv.h"
+#include "engine/records/fields.h"
+#include "engine/records/record_reader.h"
+
+namespace morvane {
+namespace {
+
+// `text` cut at every `separator` that has no backquote before it; a backquote before the
+// separator is dropped, any other backquote stays.
+std::vector<std::string> split_escaped(std::string_view text, char separator) {
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '`' && i + 1 < text.size() && text[i + 1] == separator) {
+      pieces.back().push_back(separator);
+      ++i;
+    } else if (c == separator) {
+      pieces.emplace_back();
+    } else {
+      pieces.back().push_back(c);
+    }
+  }
+  return pieces;
+}
+
+// The names of a "fnames=" list.
+std::vector<std::string> field_names(std::string_view list) {
+  std::vector<std::string> names = split_escaped(list.substr(std::min<size_t>(7, list.size())), ',');
+  std::erase_if(names, [](const std::string& name) { return name.empty(); });
+  return names;
+}
+
+// A field number written as digits (saturated far above any field count); false otherwise.
+bool parse_field_number(std::string_view text, int* number) {
+  if (text.empty()) return false;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = std::min(value * 10 + (c - '0'), static_cast<long long>(INT_MAX));
+  }
+  *number = static_cast<int>(value);
+  return true;
+}
+
+[[noreturn]] void field_name_error(std::string_view name, const std::string& file) {
+  throw EngineError("ERROR: [WRONG USAGE] field name \"" + std::string(name) +
+                    "\" not found for file " + file);
+}
+
+[[noreturn]] void field_number_error(std::string_view piece, const std::string& file) {
+  throw EngineError("ERROR: [WRONG USAGE] field number \"" + std::string(piece) +
+                    "\" not found for file " + file);
+}
+
+int field_by_name(const InputFileState& input, const std::string& name) {
+  auto it = input.FIELDBYNAME.find(name);
+  if (it == input.FIELDBYNAME.end()) field_name_error(name, input.name);
+  return it->second;
+}
+
+int existing_field_number(const InputFileState& input, std::string_view piece) {
+  int number = 0;
+  if (!parse_field_number(piece, &number) || input.FIELDNUMBER.count(number) == 0) {
+    field_number_error(piece, input.name);
+  }
+  return number;
+}
+
+long long header_records(const RunState& state, int file) {
+  long long value = 0;
+  for (char c : state.option("--header" + std::to_string(file))) {
+    if (c < '0' || c > '9') break;
+    value = std::min(value * 10 + (c - '0'), static_cast<long long>(INT_MAX));
+  }
+  return value;
+}
+
+// Appends the selected fields of `record` (whose raw text is `whole`) to `*line`.
+void append_selected(const SelectedFields& selected, const Record& record,
+                     std::string_view whole, std::string* line) {
+  for (size_t i = 0; i < selected.fields.size(); ++i) {
+    if (i > 0) line->append(selected.separator);
+    int number = selected.fields[i];
+    if (number == 0) {
+      line->append(whole);
+    } else if (selected.csv_quote) {
+      csvenquote(record.field(static_cast<size_t>(number)), selected.separator, false, line);
+    } else {
+      line->append(record.field(static_cast<size_t>(number)));
+    }
+  }
+}
+
+}  // namespace
+
+void select_fields(RunState& state, int argv_number, std::string_view select_option,
+                   bool join_list, SelectedFields* selected) {
+  const InputFileState& input = state.input(argv_number);
+  selected->fields.clear();
+  selected->header.clear();
+  if (select_option.find("fnames=") != std::string_view::npos) {
+    for (const std::string& name : field_names(select_option)) {
+      selected->fields.push_back(field_by_name(input, name));
+    }
+  } else {
+    size_t from = 0;
+    for (;;) {
+      size_t comma = select_option.find(',', from);
+      std::string_view piece = select_option.substr(from, comma - from);
+      int number = 0;
+      if (parse_field_number(piece, &number) && number == 0) {
+        selected->fields.push_back(0);
+      } else {
+        selected->fields.push_back(existing_field_number(input, piece));
+      }
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+  }
+
+  const int form_file = argv_number == 2 && join_list && state.dif_join_seps ? 1 : argv_number;
+  selected->separator = state.input(form_file).FS.output;
+  selected->csv_quote = state.option_is("--csv" + std::to_string(form_file), "1");
+
+  const long long headers = header_records(state, argv_number);
+  if (headers == 0) return;
+  const bool csv = state.option_is("--csv" + std::to_string(argv_number), "1");
+  RecordReader reader;
+  if (!reader.open(input.name)) {
+    throw HostFailure("cannot open " + input.name + ": " + host::last_error_text());
+  }
+  Record record;
+  std::string raw;
+  std::string_view text;
+  for (long long line = 1; line <= headers && reader.next(&text); ++line) {
+    if (line == 1) remove_utf8bom(text);
+    record.assign(text, input.FS);
+    std::string_view whole = text;
+    if (csv) {
+      csvsplitline(reader, record, input.FS, &raw);
+      whole = raw;
+    }
+    std::string& entry = selected->header[static_cast<int>(line)];
+    entry.clear();
+    append_selected(*selected, record, whole, &entry);
+  }
+  reader.close();
+}
+
+void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number,
+                        bool use_printf, OutputFile& outfile, RecordReader& reader,
+                        Record& record) {
+  std::string_view whole = record.text();
+  if (state.option_is("--csv" + std::to_string(argv_number), "1")) {
+    csvsplitline(reader, record, state.input(argv_number).FS, &selected.raw);
+    whole = selected.raw;
+  }
+  selected.line.clear();
+  append_selected(selected, record, whole, &selected.line);
+  outfile.write_text(selected.line);
+  if (!use_printf) outfile.end_line();
+}
+
+void headerprint(RunState& state, const std::map<int, std::string>& HEADERARRAY,
+                 const std::string& filename) {
+  std::string& done = state.ALREADYPRINTED[filename];
+  if (!done.empty()) return;
+  done = "1";
+  if (HEADERARRAY.empty()) return;
+  OutputFile& out = state.outputs.get(filename);
+  for (const auto& [line, text] : HEADERARRAY) out.write_line(text);
+}
+
+void exclude_fields(RunState& state, std::set<int>* EXCLUDE_FIELDS) {
+  const InputFileState& input1 = state.input1;
+  const InputFileState& input2 = state.input2;
+  const std::string& option = state.option("--dife");
+  if (option.find("fnames=") != std::string::npos) {
+    for (const std::string& name : field_names(option)) {
+      int number = field_by_name(input1, name);
+      field_by_name(input2, name);
+      EXCLUDE_FIELDS->insert(number);
+    }
+    return;
+  }
+  for (const std::string& piece : split_escaped(option, ',')) {
+    int number = existing_field_number(input1, piece);
+    const std::string& name = input1.FIELDNUMBER.at(number);
+    if (input2.FIELDBYNAME.count(name) == 0) field_name_error(name, input2.name);
+    EXCLUDE_FIELDS->insert(number);
+  }
+}
+
+bool include_fields(RunState& state, std::map<int, std::set<int>>* INCLUDE_FIELDS) {
+  std::string option = state.option("--difi");
+  const bool keys = option == "keys";
+  if (keys) option = state.option("--key1") + ":" + state.option("--key2");
+  const bool by_name = option.find("fname=") != std::string::npos;
+  for (const std::string& piece : split_escaped(option, ',')) {
+    std::vector<std::string> sides = split_escaped(piece, ':');
+    const std::string& left = sides[0];
+    const std::string right = sides.size() > 1 ? sides[1] : std::string();
+    int number1 = 0;
+    int number2 = 0;
+    if (by_name) {
+      number1 = field_by_name(state.input1, left.substr(std::min<size_t>(6, left.size())));
+      number2 = field_by_name(state.input2, right.substr(std::min<size_t>(6, right.size())));
+    } else {
+      number1 = existing_field_number(state.input1, left);
+      number2 = existing_field_number(state.input2, right);
+    }
+    (*INCLUDE_FIELDS)[number1].insert(number2);
+  }
+  return keys;
+}
+
+}  // namespace morvane

@@ -1,0 +1,55 @@
+// Field lists of the value and join files (--value1/2, --join1/2: "fnames=" and names, or field
+// numbers, 0 standing for the whole record), the reduced header lines that go with them, the
+// writing of the selected fields of a record, and the field lists of the field difference
+// report (--dife, --difi). Unknown names and numbers stop the run with EngineError.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+struct RunState;
+class OutputFile;
+class Record;
+class RecordReader;
+
+// A field list resolved against one input file, with the form its fields are written in.
+struct SelectedFields {
+  std::vector<int> fields;             // SELECT_FIELDS: the field numbers in list order
+  std::map<int, std::string> header;   // HEADERARGV_SELECT_FIELDS: header line -> its fields
+  std::string separator;               // joins the selected fields
+  bool csv_quote = false;              // fields are quoted for CSV
+  std::string raw, line;               // working buffers of select_fieldsprint
+};
+
+// Resolves the field list `select_option` of input `argv_number` into `*selected` and reads
+// the header lines again to build the reduced header copy. Fields are written with the file's
+// output separator and CSV setting; `join_list` with dif_join_seps set makes file 2's list use
+// file 1's.
+void select_fields(RunState& state, int argv_number, std::string_view select_option,
+                   bool join_list, SelectedFields* selected);
+
+// Writes the selected fields of the current record of input `argv_number` to `outfile`.
+// `record` is the record as read and split by the file's separator; for a CSV file it is
+// re-split as CSV here (continuation lines come from `reader`). The line is ended unless
+// `use_printf` is set (the caller goes on writing the same line).
+void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number,
+                        bool use_printf, OutputFile& outfile, RecordReader& reader,
+                        Record& record);
+
+// Writes the header lines, in line order, into result file `filename` unless this run has
+// already written its header.
+void headerprint(RunState& state, const std::map<int, std::string>& HEADERARRAY,
+                 const std::string& filename);
+
+// --dife: the file-1 numbers of the fields left out of the field difference report.
+void exclude_fields(RunState& state, std::set<int>* EXCLUDE_FIELDS);
+// --difi: file-1 field number -> file-2 field numbers to compare. "keys" pairs the key fields
+// of the two files; returns true in that case.
+bool include_fields(RunState& state, std::map<int, std::set<int>>* INCLUDE_FIELDS);
+
+}  // namespace morvane

@@ -1,0 +1,134 @@
+#include "engine/records/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace morvane {
+namespace {
+
+std::string join_fields(const std::vector<std::string_view>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += "|";
+    out += "<" + std::string(fields[i]) + ">";
+  }
+  return out;
+}
+
+TEST(SplitFieldsTest, EverySeparatorKind) {
+  struct Case {
+    std::string separator;
+    std::string text;
+    std::string fields;  // each field in <>, joined by |
+  } cases[] = {
+      // White space: runs of blank, tab, LF, VT, FF, CR; ends ignored.
+      {" ", "  a \t b  ", "<a>|<b>"},
+      {" ", "", ""},
+      {" ", " \t ", ""},
+      {" ", "a\vb\fc\rd\ne", "<a>|<b>|<c>|<d>|<e>"},
+      {" ", "\xA0x \x85", "<\xA0x>|<\x85>"},  // bytes above 127 are never white space
+      // One character, literally; empty fields kept.
+      {",", "a,,b,", "<a>|<>|<b>|<>"},
+      {",", "", "<>"},
+      {",", ",", "<>|<>"},
+      {".", "a.b.", "<a>|<b>|<>"},
+      {"|", "a|b", "<a>|<b>"},
+      {"*", "a*b", "<a>|<b>"},
+      {"\t", "a b\tc", "<a b>|<c>"},
+      {"[", "a[b", "<a>|<b>"},
+      // Longer separators are patterns.
+      {"[ ]", "a  b", "<a>|<>|<b>"},
+      {"[ ]", "", "<>"},
+      {"[,;]", "a,b;c", "<a>|<b>|<c>"},
+      {"[,;]", "a;", "<a>|<>"},
+      {"[,;]", "abc", "<abc>"},
+      {";;", "a;;b;;;c", "<a>|<b>|<;c>"},
+      {";;", ";;", "<>|<>"},
+      {"ab|cd", "1ab2cd3", "<1>|<2>|<3>"},
+      {"x+", "1xx2x3xxx", "<1>|<2>|<3>|<>"},  // leftmost-longest matches
+      {"[0-9]", "a1b22c", "<a>|<b>|<>|<c>"},
+      {"x*", "axb", "<a>|<b>"},  // empty matches separate nothing
+  };
+  std::vector<std::string_view> fields;
+  for (const Case& c : cases) {
+    split_fields(c.text, Separator::make(c.separator), &fields);
+    EXPECT_EQ(join_fields(fields), c.fields) << "separator '" << c.separator << "' text '"
+                                             << c.text << "'";
+  }
+}
+
+TEST(SplitFieldsTest, SeparatorKindsAndOutputSeparators) {
+  struct Case {
+    std::string fs;
+    Separator::Kind kind;
+    std::string output;
+  } cases[] = {
+      {" ", Separator::Kind::kWhiteSpace, " "},
+      {",", Separator::Kind::kCharacter, ","},
+      {"\t", Separator::Kind::kCharacter, "\t"},
+      {"[ ]", Separator::Kind::kPattern, " "},
+      {"[,;]", Separator::Kind::kPattern, "[,;]"},
+      {";;", Separator::Kind::kPattern, ";;"},
+  };
+  for (const Case& c : cases) {
+    Separator s = Separator::make(c.fs);
+    EXPECT_EQ(s.kind, c.kind) << c.fs;
+    EXPECT_EQ(s.output, c.output) << c.fs;
+    EXPECT_EQ(s.text, c.fs) << c.fs;
+  }
+}
+
+// Patterns that can only match one text are split by searching for it; the result must be
+// the pattern's own.
+TEST(SplitFieldsTest, FixedTextPatternsSplitLikeThePattern) {
+  std::mt19937 random(7);
+  const std::string alphabet = "a; |x";
+  for (const char* fs : {"[ ]", "[;]", "[|]", ";;", "ab", "; "}) {
+    Separator fast = Separator::make(fs);
+    ASSERT_FALSE(fast.literal.empty()) << fs;
+    Separator slow = fast;
+    slow.literal.clear();
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      size_t length = random() % 12;
+      for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+      std::vector<std::string_view> expected, got;
+      split_fields(text, slow, &expected);
+      split_fields(text, fast, &got);
+      EXPECT_EQ(join_fields(got), join_fields(expected)) << fs << " on '" << text << "'";
+    }
+  }
+  for (const char* fs : {"[^ ]", "a.", "a*", "[]]", "\\t;"}) {
+    EXPECT_TRUE(Separator::make(fs).literal.empty()) << fs;
+  }
+}
+
+TEST(RecordTest, FieldsAndRebuild) {
+  Separator comma = Separator::make(",");
+  Record record;
+  record.assign("a,b,c", comma);
+  EXPECT_EQ(record.field_count(), 3u);
+  EXPECT_EQ(record.field(0), "a,b,c");
+  EXPECT_EQ(record.field(2), "b");
+  EXPECT_EQ(record.field(4), "");
+
+  // Rebuilding may read the record's current fields, also when they view its own text.
+  record.assign_fields({"x", "yy"}, ";");
+  std::string& buffer = record.begin_rebuild();
+  for (size_t i = record.field_count(); i >= 1; --i) {
+    if (buffer.size() > 0) buffer += "-";
+    size_t start = buffer.size();
+    buffer.append(record.field(i));
+    record.end_rebuild_field(start);
+  }
+  record.finish_rebuild();
+  EXPECT_EQ(record.text(), "yy-x");
+  EXPECT_EQ(join_fields(record.fields()), "<yy>|<x>");
+  record.assign_fields({}, ",");
+  EXPECT_EQ(record.text(), "");
+  EXPECT_EQ(record.field_count(), 0u);
+}
+
+}  // namespace
+}  // namespace morvane
