@@ -10,7 +10,9 @@
 //   === stderr [MODS]        the expected standard error
 //   === expect NAME [MODS]   the expected content of a file after the run
 //   === absent NAME...       files that must not exist after the run
-//   === files                the complete list of names in the folder after the run, one a line
+//   === files                the complete list of names in the folder after the run, one a line;
+//                            a line holding "*" is a pattern ("*" any run of characters) that
+//                            stands for exactly one name (for names with the process id)
 //   === variant ARG          run the case again, fresh, with ARG appended; every expectation
 //                            must hold again, except the "Options:" line of standard output
 // Expected texts are lines ended by CR LF, as the Engine writes every line. MODS:
@@ -19,6 +21,7 @@
 // Lines starting with "#" before the first section are comments.
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,8 +248,21 @@ int run_once(const std::string& engine, const std::string& case_name,
       for (const std::string& line : s.lines) {
         if (!line.empty()) expected.push_back(line);
       }
-      std::sort(expected.begin(), expected.end());
       std::vector<std::string> actual = list_folder(dir);
+      // A pattern line takes the name it matches (the first one not taken by another line).
+      std::vector<bool> taken(actual.size(), false);
+      for (std::string& name : expected) {
+        if (name.find('*') == std::string::npos) continue;
+        for (size_t i = 0; i < actual.size(); ++i) {
+          if (!taken[i] && fnmatch(name.c_str(), actual[i].c_str(), FNM_NOESCAPE) == 0 &&
+              std::find(expected.begin(), expected.end(), actual[i]) == expected.end()) {
+            taken[i] = true;
+            name = actual[i];
+            break;
+          }
+        }
+      }
+      std::sort(expected.begin(), expected.end());
       if (actual != expected) {
         std::string text = "files in the folder differ.\n--- expected:\n";
         for (auto& n : expected) text += "  " + n + "\n";
