@@ -295,9 +295,9 @@ void ArgParser::fill_defaults() {
   }
 }
 
-// For each declaring option A and each part B=v of its groups: a switch A that was given and
-// is on moves an option B that holds its default v away from it (--ltrim turns --trim off,
-// --difa_ci turns --difa on). Then the part holds when B holds v (any value for "*") and A is
+// For each declaring option A and each part B=v of its groups: a switch A that was given,
+// whatever its value, moves an option B that holds its default v away from it (--ltrim turns
+// --trim off, --difa_ci turns --difa on). Then the part holds when B holds v (any value for "*") and A is
 // active (a switch that is on, any other option that was not left at its default); a group
 // applies once all its parts hold.
 void ArgParser::check_interfering_options() {
@@ -310,7 +310,7 @@ void ArgParser::check_interfering_options() {
       const std::string v = part.substr(equals + 1);
       auto b_default = DEFAULTVALUES.find(b);
       if (interference.switch_option && DEFAULT_ACTUAL.count(b) != 0 &&
-          OPTIONS_ACTUAL.count(a) != 0 && store.is(a, "1") && store.is(b, v) &&
+          OPTIONS_ACTUAL.count(a) != 0 && store.is(b, v) &&
           b_default != DEFAULTVALUES.end() && v == b_default->second) {
         store.set(b, b_default->second == "1" ? "0" : "1");
       }

@@ -247,9 +247,9 @@ TEST_F(OptionsTest, InterferingOptions) {
       {{"--upper", "--lower"}, usage_error("interfering options: --lower=1 and --upper=1"), {}},
       {{"--tabcon", "--conuni"}, usage_error("interfering options: --conuni=1 and --tabcon=1"), {}},
       {{"--diff=0", "--dif1=2"}, usage_error("interfering options: --dif1=2 and --diff=0"), {}},
-      // A switch given as 0 asks for nothing and changes nothing.
-      {{"--ltrim=0"}, "", {{"--trim", "1"}}},
-      {{"--difa_ci=0"}, "", {{"--difa", "0"}}},
+      // A given switch moves the option it interferes with whatever value it was given.
+      {{"--ltrim=0"}, "", {{"--trim", "0"}}},
+      {{"--difa_ci=0"}, "", {{"--difa", "1"}}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"a.txt", "b.txt"};
