@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
 #include "engine/sort/sort_key_line.h"
 #include "engine/sort/sort_test_support.h"
 
@@ -153,6 +154,12 @@ TEST_F(KeyStoreFolderTest, FileWithoutKeysWritesNoChunk) {
   EXPECT_EQ(state_.input1.filecounter, 1);
   EXPECT_EQ(state_.input2.filecounter, 0);
   EXPECT_EQ(folder_names(), std::vector<std::string>{"$1mergekey1tmp.1$"});
+}
+
+TEST_F(KeyStoreFolderTest, ChunkThatCannotBeWrittenIsAHostFailure) {
+  std::filesystem::create_directory(chunk_file_name("1mergekey1tmp", 1));
+  state_.sort.maxbuffer = 1;
+  EXPECT_THROW(enter({{1, "a", 1, 0}}), HostFailure);
 }
 
 TEST_F(KeyStoreFolderTest, ChunkLinesKeepEveryKeyByte) {
