@@ -14,7 +14,10 @@ KeyProcess prepare_key_process(RunState& state, int file) {
   process.file = file;
   const std::string& debug = state.option("--debug");
   bool debug_off = debug.empty() || debug == "0";
-  process.condition = Condition::parse(state.option("--condition" + n), debug_off);
+  // No condition option at all means no condition.
+  const std::string condition_key = "--condition" + n;
+  process.condition = Condition::parse(
+      state.OPTION_VALUES.has(condition_key) ? state.option(condition_key) : "0", debug_off);
   const std::string& utf8 = state.option("--utf8" + n);
   process.utf8 = !utf8.empty() && utf8 != "0";
   process.trim = state.option_is("--trim", "1");

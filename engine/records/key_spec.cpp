@@ -178,10 +178,11 @@ void prepare_function(KeyFunction* function) {
       function->groups = parse_group_list(items[2]);
       break;
     case KeyFunctionKind::kSplit:
-      function->text = items[1];
-      for (size_t at = function->text.find("\\t"); at != std::string::npos;
-           at = function->text.find("\\t", at + 1)) {
-        function->text.replace(at, 2, "\t");
+      // Compared with the file's separator with every backslash-t read as a TAB.
+      for (size_t i = 0; i < items[1].size(); ++i) {
+        bool tab = items[1][i] == '\\' && i + 1 < items[1].size() && items[1][i + 1] == 't';
+        function->text += tab ? '\t' : items[1][i];
+        if (tab) ++i;
       }
       function->separator = Separator::make(items[1]);
       function->all = items[2] == "1-";
