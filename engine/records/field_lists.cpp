@@ -173,7 +173,7 @@ void headerprint(RunState& state, const std::map<int, std::string>& HEADERARRAY,
                  const std::string& filename) {
   std::string& done = state.ALREADYPRINTED[filename];
   if (!done.empty()) return;
-  done = "1";
+  done.push_back('1');
   if (HEADERARRAY.empty()) return;
   OutputFile& out = state.outputs.get(filename);
   for (const auto& [line, text] : HEADERARRAY) out.write_line(text);

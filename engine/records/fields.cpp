@@ -30,6 +30,28 @@ std::string fixed_match_of(std::string_view pattern) {
   return std::string(pattern);
 }
 
+// True when `pattern` is one bracket expression: "[", an optional "^", an optional "]" taken
+// literally, then anything up to the first "]" that is not escaped, which ends the pattern.
+bool is_bracket_expression(std::string_view pattern) {
+  if (pattern.size() < 3 || pattern.front() != '[') return false;
+  size_t i = 1;
+  if (pattern[i] == '^') ++i;
+  if (i < pattern.size() && pattern[i] == ']') ++i;
+  while (i < pattern.size() && pattern[i] != ']') i += pattern[i] == '\\' ? 2 : 1;
+  return i == pattern.size() - 1;
+}
+
+void split_one_of(const char* p, const char* end, const std::array<bool, 256>& one_of,
+                  std::vector<std::string_view>* fields) {
+  const char* start = p;
+  for (; p < end; ++p) {
+    if (!one_of[static_cast<unsigned char>(*p)]) continue;
+    fields->emplace_back(start, static_cast<size_t>(p - start));
+    start = p + 1;
+  }
+  fields->emplace_back(start, static_cast<size_t>(end - start));
+}
+
 void split_white_space(const char* p, const char* end, std::vector<std::string_view>* fields) {
   for (;;) {
     while (p < end && is_white_space(*p)) ++p;
@@ -101,6 +123,14 @@ Separator Separator::make(std::string_view fs) {
     s.kind = Kind::kPattern;
     s.pattern = &Regex::get(fs);
     s.literal = fixed_match_of(fs);
+    if (s.literal.empty() && s.pattern->ok() && is_bracket_expression(fs)) {
+      // A bracket expression matches exactly one byte: ask the pattern which ones.
+      s.is_one_of = true;
+      for (int c = 0; c < 256; ++c) {
+        char byte = static_cast<char>(c);
+        s.one_of[static_cast<size_t>(c)] = s.pattern->matches(std::string_view(&byte, 1));
+      }
+    }
   }
   return s;
 }
@@ -122,6 +152,8 @@ void split_fields(std::string_view text, const Separator& separator,
         split_character(begin, end, separator.literal[0], fields);
       } else if (!separator.literal.empty()) {
         split_literal(text, separator.literal, fields);
+      } else if (separator.is_one_of) {
+        split_one_of(begin, end, separator.one_of, fields);
       } else if (separator.pattern != nullptr) {
         split_pattern(text, *separator.pattern, fields);
       } else {

@@ -6,6 +6,7 @@
 // allocates nothing once the vector has grown to the widest record.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +27,13 @@ struct Separator {
   const Regex* pattern = nullptr;
   std::string text = " ";    // the separator as given
   std::string output = " ";  // the text that joins fields into a line
-  // For a pattern that can only match one fixed text ("[ ]", ";;", "[|]"): that text, so that
-  // splitting searches for it directly instead of running the pattern. Empty otherwise.
+  // Faster forms of some patterns, found when the separator is made; splitting gives the same
+  // fields as running the pattern. `literal`: the one text the pattern can match (";;", "[ ]"),
+  // else empty. `one_of`: for a pattern that is one bracket expression ("[,;]", "[^0-9]"),
+  // the bytes it matches (`is_one_of` set).
   std::string literal;
+  bool is_one_of = false;
+  std::array<bool, 256> one_of{};
 };
 
 // Splits `text` into `fields` (cleared first). An empty text gives no field for white space

@@ -79,16 +79,18 @@ TEST(SplitFieldsTest, SeparatorKindsAndOutputSeparators) {
   }
 }
 
-// Patterns that can only match one text are split by searching for it; the result must be
-// the pattern's own.
-TEST(SplitFieldsTest, FixedTextPatternsSplitLikeThePattern) {
+// Patterns that can only match one fixed text, or one byte of a set, are split without running
+// the pattern; the result must be the pattern's own.
+TEST(SplitFieldsTest, FastPatternFormsSplitLikeThePattern) {
   std::mt19937 random(7);
-  const std::string alphabet = "a; |x";
-  for (const char* fs : {"[ ]", "[;]", "[|]", ";;", "ab", "; "}) {
+  const std::string alphabet = "a; |x]^-";
+  for (const char* fs : {"[ ]", "[;]", "[|]", ";;", "ab", "; ", "[,;]", "[^a-z]", "[]a]",
+                         "[^]x]", "[a-]"}) {
     Separator fast = Separator::make(fs);
-    ASSERT_FALSE(fast.literal.empty()) << fs;
+    ASSERT_TRUE(!fast.literal.empty() || fast.is_one_of) << fs;
     Separator slow = fast;
     slow.literal.clear();
+    slow.is_one_of = false;
     for (int round = 0; round < 300; ++round) {
       std::string text;
       size_t length = random() % 12;
@@ -99,8 +101,9 @@ TEST(SplitFieldsTest, FixedTextPatternsSplitLikeThePattern) {
       EXPECT_EQ(join_fields(got), join_fields(expected)) << fs << " on '" << text << "'";
     }
   }
-  for (const char* fs : {"[^ ]", "a.", "a*", "[]]", "\\t;"}) {
-    EXPECT_TRUE(Separator::make(fs).literal.empty()) << fs;
+  for (const char* fs : {"a.", "a*", "\\t;", "[a][b]", "[a]+", "[[:alpha:]]", "(a|b)"}) {
+    Separator s = Separator::make(fs);
+    EXPECT_TRUE(s.literal.empty() && !s.is_one_of) << fs;
   }
 }
 

@@ -14,13 +14,16 @@
 namespace morvane {
 namespace {
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
+std::string replace_all(const std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t done = 0;
+  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, done)) {
+    out.append(text, done, pos - done);
+    out.append(to);
+    done = pos + from.size();
   }
-  return text;
+  out.append(text, done, std::string::npos);
+  return out;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -145,7 +148,7 @@ void prepare_separators(RunState& state) {
   for (const char* key : {"--fs1", "--fs2"}) {
     if (!state.OPTION_VALUES.has(key)) continue;
     std::string value = replace_all(state.option(key), "\\t", "\t");
-    state.OPTION_VALUES.set(key, replace_all(std::move(value), "\\n", "\n"));
+    state.OPTION_VALUES.set(key, replace_all(value, "\\n", "\n"));
   }
   for (int file = 1; file <= 2; ++file) {
     std::string key = "--fs" + std::to_string(file);
