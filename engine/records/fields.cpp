@@ -65,7 +65,8 @@ void split_white_space(const char* p, const char* end, std::vector<std::string_v
 void split_character(const char* p, const char* end, char separator,
                      std::vector<std::string_view>* fields) {
   for (;;) {
-    const void* hit = std::memchr(p, separator, static_cast<size_t>(end - p));
+    const void* hit =
+        p == end ? nullptr : std::memchr(p, separator, static_cast<size_t>(end - p));
     if (hit == nullptr) {
       fields->emplace_back(p, static_cast<size_t>(end - p));
       return;
