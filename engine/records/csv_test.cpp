@@ -32,7 +32,7 @@ std::string join_fields(const Record& record) {
   std::string out;
   for (size_t i = 1; i <= record.field_count(); ++i) {
     if (i > 1) out += "|";
-    out += "<" + std::string(record.field(i)) + ">";
+    out.append("<").append(record.field(i)).append(">");
   }
   return out;
 }

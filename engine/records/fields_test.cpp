@@ -11,7 +11,7 @@ std::string join_fields(const std::vector<std::string_view>& fields) {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += "|";
-    out += "<" + std::string(fields[i]) + ">";
+    out.append("<").append(fields[i]).append(">");
   }
   return out;
 }
