@@ -158,7 +158,9 @@ TEST(RemoveUtf8BomTest, OnlyALeadingMark) {
     std::string text, rest;
     bool removed;
   } cases[] = {
-      {"\xEF\xBB\xBF" "a,b", "a,b", true},
+      {"\xEF\xBB\xBF"
+       "a,b",
+       "a,b", true},
       {"\xEF\xBB\xBF", "", true},
       {"\xEF\xBB", "\xEF\xBB", false},
       {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF", false},

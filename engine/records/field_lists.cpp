@@ -33,7 +33,8 @@ std::vector<std::string> split_escaped(std::string_view text, char separator) {
 
 // The names of a "fnames=" list.
 std::vector<std::string> field_names(std::string_view list) {
-  std::vector<std::string> names = split_escaped(list.substr(std::min<size_t>(7, list.size())), ',');
+  std::vector<std::string> names =
+      split_escaped(list.substr(std::min<size_t>(7, list.size())), ',');
   std::erase_if(names, [](const std::string& name) { return name.empty(); });
   return names;
 }
@@ -84,8 +85,8 @@ long long header_records(const RunState& state, int file) {
 }
 
 // Appends the selected fields of `record` (whose raw text is `whole`) to `*line`.
-void append_selected(const SelectedFields& selected, const Record& record,
-                     std::string_view whole, std::string* line) {
+void append_selected(const SelectedFields& selected, const Record& record, std::string_view whole,
+                     std::string* line) {
   for (size_t i = 0; i < selected.fields.size(); ++i) {
     if (i > 0) line->append(selected.separator);
     int number = selected.fields[i];
@@ -101,8 +102,8 @@ void append_selected(const SelectedFields& selected, const Record& record,
 
 }  // namespace
 
-void select_fields(RunState& state, int argv_number, std::string_view select_option,
-                   bool join_list, SelectedFields* selected) {
+void select_fields(RunState& state, int argv_number, std::string_view select_option, bool join_list,
+                   SelectedFields* selected) {
   const InputFileState& input = state.input(argv_number);
   selected->fields.clear();
   selected->header.clear();
@@ -155,9 +156,8 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
   reader.close();
 }
 
-void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number,
-                        bool use_printf, OutputFile& outfile, RecordReader& reader,
-                        Record& record) {
+void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number, bool use_printf,
+                        OutputFile& outfile, RecordReader& reader, Record& record) {
   std::string_view whole = record.text();
   if (state.option_is("--csv" + std::to_string(argv_number), "1")) {
     csvsplitline(reader, record, state.input(argv_number).FS, &selected.raw);

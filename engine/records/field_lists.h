@@ -19,27 +19,26 @@ class RecordReader;
 
 // A field list resolved against one input file, with the form its fields are written in.
 struct SelectedFields {
-  std::vector<int> fields;             // SELECT_FIELDS: the field numbers in list order
-  std::map<int, std::string> header;   // HEADERARGV_SELECT_FIELDS: header line -> its fields
-  std::string separator;               // joins the selected fields
-  bool csv_quote = false;              // fields are quoted for CSV
-  std::string raw, line;               // working buffers of select_fieldsprint
+  std::vector<int> fields;            // SELECT_FIELDS: the field numbers in list order
+  std::map<int, std::string> header;  // HEADERARGV_SELECT_FIELDS: header line -> its fields
+  std::string separator;              // joins the selected fields
+  bool csv_quote = false;             // fields are quoted for CSV
+  std::string raw, line;              // working buffers of select_fieldsprint
 };
 
 // Resolves the field list `select_option` of input `argv_number` into `*selected` and reads
 // the header lines again to build the reduced header copy. Fields are written with the file's
 // output separator and CSV setting; `join_list` with dif_join_seps set makes file 2's list use
 // file 1's.
-void select_fields(RunState& state, int argv_number, std::string_view select_option,
-                   bool join_list, SelectedFields* selected);
+void select_fields(RunState& state, int argv_number, std::string_view select_option, bool join_list,
+                   SelectedFields* selected);
 
 // Writes the selected fields of the current record of input `argv_number` to `outfile`.
 // `record` is the record as read and split by the file's separator; for a CSV file it is
 // re-split as CSV here (continuation lines come from `reader`). The line is ended unless
 // `use_printf` is set (the caller goes on writing the same line).
-void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number,
-                        bool use_printf, OutputFile& outfile, RecordReader& reader,
-                        Record& record);
+void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number, bool use_printf,
+                        OutputFile& outfile, RecordReader& reader, Record& record);
 
 // Writes the header lines, in line order, into result file `filename` unless this run has
 // already written its header.

@@ -137,8 +137,12 @@ TEST_F(FieldListsTest, CsvRecordsAndHeadersArePrintedQuoted) {
 
 TEST_F(FieldListsTest, JoinListOfFile2TakesFile1sFormWithDifferentSeparators) {
   read_headers("a;b\n1;2\n", "c,d\n3,4\n",
-               {{"--header1", "1"}, {"--header2", "1"}, {"--fs1", ";"}, {"--fs2", ","},
-                {"--csv1", "1"}, {"--join", "1"}});
+               {{"--header1", "1"},
+                {"--header2", "1"},
+                {"--fs1", ";"},
+                {"--fs2", ","},
+                {"--csv1", "1"},
+                {"--join", "1"}});
   ASSERT_TRUE(state_.dif_join_seps);
   SelectedFields join2, value2;
   select_fields(state_, 2, "2,1", true, &join2);

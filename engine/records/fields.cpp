@@ -65,8 +65,7 @@ void split_white_space(const char* p, const char* end, std::vector<std::string_v
 void split_character(const char* p, const char* end, char separator,
                      std::vector<std::string_view>* fields) {
   for (;;) {
-    const void* hit =
-        p == end ? nullptr : std::memchr(p, separator, static_cast<size_t>(end - p));
+    const void* hit = p == end ? nullptr : std::memchr(p, separator, static_cast<size_t>(end - p));
     if (hit == nullptr) {
       fields->emplace_back(p, static_cast<size_t>(end - p));
       return;
@@ -186,7 +185,9 @@ std::string& Record::begin_rebuild() {
   return rebuild_;
 }
 
-void Record::end_rebuild_field(size_t start) { rebuild_spans_.emplace_back(start, rebuild_.size()); }
+void Record::end_rebuild_field(size_t start) {
+  rebuild_spans_.emplace_back(start, rebuild_.size());
+}
 
 void Record::finish_rebuild() {
   owned_.swap(rebuild_);

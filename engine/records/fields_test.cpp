@@ -53,8 +53,8 @@ TEST(SplitFieldsTest, EverySeparatorKind) {
   std::vector<std::string_view> fields;
   for (const Case& c : cases) {
     split_fields(c.text, Separator::make(c.separator), &fields);
-    EXPECT_EQ(join_fields(fields), c.fields) << "separator '" << c.separator << "' text '"
-                                             << c.text << "'";
+    EXPECT_EQ(join_fields(fields), c.fields)
+        << "separator '" << c.separator << "' text '" << c.text << "'";
   }
 }
 
@@ -64,12 +64,9 @@ TEST(SplitFieldsTest, SeparatorKindsAndOutputSeparators) {
     Separator::Kind kind;
     std::string output;
   } cases[] = {
-      {" ", Separator::Kind::kWhiteSpace, " "},
-      {",", Separator::Kind::kCharacter, ","},
-      {"\t", Separator::Kind::kCharacter, "\t"},
-      {"[ ]", Separator::Kind::kPattern, " "},
-      {"[,;]", Separator::Kind::kPattern, "[,;]"},
-      {";;", Separator::Kind::kPattern, ";;"},
+      {" ", Separator::Kind::kWhiteSpace, " "},    {",", Separator::Kind::kCharacter, ","},
+      {"\t", Separator::Kind::kCharacter, "\t"},   {"[ ]", Separator::Kind::kPattern, " "},
+      {"[,;]", Separator::Kind::kPattern, "[,;]"}, {";;", Separator::Kind::kPattern, ";;"},
   };
   for (const Case& c : cases) {
     Separator s = Separator::make(c.fs);
@@ -84,8 +81,8 @@ TEST(SplitFieldsTest, SeparatorKindsAndOutputSeparators) {
 TEST(SplitFieldsTest, FastPatternFormsSplitLikeThePattern) {
   std::mt19937 random(7);
   const std::string alphabet = "a; |x]^-";
-  for (const char* fs : {"[ ]", "[;]", "[|]", ";;", "ab", "; ", "[,;]", "[^a-z]", "[]a]",
-                         "[^]x]", "[a-]"}) {
+  for (const char* fs :
+       {"[ ]", "[;]", "[|]", ";;", "ab", "; ", "[,;]", "[^a-z]", "[]a]", "[^]x]", "[a-]"}) {
     Separator fast = Separator::make(fs);
     ASSERT_TRUE(!fast.literal.empty() || fast.is_one_of) << fs;
     Separator slow = fast;

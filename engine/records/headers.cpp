@@ -105,8 +105,8 @@ int find_field(RunState& state, int file, const FieldReference& ref,
       return number;
     }
   }
-  throw EngineError("ERROR: [WRONG USAGE] " + std::string(reference_text) +
-                    " not found for file " + input.name);
+  throw EngineError("ERROR: [WRONG USAGE] " + std::string(reference_text) + " not found for file " +
+                    input.name);
 }
 
 // The number of a run of digits, compared with `limit` without overflow.
@@ -201,8 +201,8 @@ void check_field_numbers(const RunState& state, int file, const std::string& tex
       ++i;
       continue;
     }
-    bool is_field_number = i == 0 || text[i - 1] == '"' ||
-                           (text[i - 1] == '+' && (i < 2 || text[i - 2] != '`'));
+    bool is_field_number =
+        i == 0 || text[i - 1] == '"' || (text[i - 1] == '+' && (i < 2 || text[i - 2] != '`'));
     if (is_field_number) {
       check_number(state, file, std::string_view(text).substr(i, end - i), field_count);
     }
@@ -291,8 +291,7 @@ int headerparse(RunState& state, int file) {
     if (csv) csvsplitline(reader, record, input.FS, nullptr);
     field_count = std::max<int>(1, static_cast<int>(record.field_count()));
     for (const FieldOption& option : options) {
-      check_field_numbers(state, file, state.option(option.key), option.is_condition,
-                          field_count);
+      check_field_numbers(state, file, state.option(option.key), option.is_condition, field_count);
     }
     if (header_records == 0) {
       for (size_t i = 1; i <= record.field_count(); ++i) {

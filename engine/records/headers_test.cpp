@@ -66,8 +66,11 @@ class HeadersTest : public ::testing::Test {
 };
 
 TEST_F(HeadersTest, PrepareSeparatorsDecodesEscapes) {
-  reset_state({{"--fs1", "\\t"}, {"--fs2", "[ ]"}, {"--key1", "1:suffix,a`\\nb"},
-               {"--value2", "x`\\n"}, {"--join1", "\\n"}});
+  reset_state({{"--fs1", "\\t"},
+               {"--fs2", "[ ]"},
+               {"--key1", "1:suffix,a`\\nb"},
+               {"--value2", "x`\\n"},
+               {"--join1", "\\n"}});
   EXPECT_EQ(state_->option("--fs1"), "\t");
   EXPECT_EQ(state_->input1.FS.kind, Separator::Kind::kCharacter);
   EXPECT_EQ(state_->input1.FS.character, '\t');
@@ -90,6 +93,7 @@ TEST_F(HeadersTest, HeaderparseResolvesAndChecks) {
     int field_count;
     Options after;  // options as rewritten
   } cases[] = {
+      // clang-format off
       {"name", "id name city\n1 Ann Rome\n", {{"--header1", "1"}, {"--key1", "fname=name"}},
        "", 3, {{"--key1", "2"}}},
       {"parts", "id name city\n1 Ann Rome\n", {{"--header1", "1"}, {"--key1", "fname=id+city"}},
@@ -141,6 +145,7 @@ TEST_F(HeadersTest, HeaderparseResolvesAndChecks) {
       {"resolved name checked against the data", "a b c\n1\n",
        {{"--header1", "1"}, {"--key1", "fname=c"}},
        "ERROR: [WRONG USAGE] field number (3) out of range (max 1) for file " + f, 0, {}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     int field_count = 0;
@@ -183,8 +188,7 @@ TEST_F(HeadersTest, HeaderTablesAndPhysicalLines) {
   // Without header lines the first data record gives the field numbers, without names.
   ASSERT_EQ(parse_file1("a,b,c\nx\n", {{"--fs1", ","}}, &field_count), "");
   EXPECT_EQ(state_->input1.headernumber, 0);
-  EXPECT_EQ(state_->input1.FIELDNUMBER,
-            (std::map<int, std::string>{{1, ""}, {2, ""}, {3, ""}}));
+  EXPECT_EQ(state_->input1.FIELDNUMBER, (std::map<int, std::string>{{1, ""}, {2, ""}, {3, ""}}));
   EXPECT_TRUE(state_->input1.HEADERARGV.empty());
 }
 
@@ -214,7 +218,7 @@ TEST_F(HeadersTest, ResolveFieldNames) {
   };
   RunState state;
   state.input1.name = "F1";
-  state.input1.FIELDBYNAME = {{"id", 1}, {"name", 2}, {"city", 3},
+  state.input1.FIELDBYNAME = {{"id", 1},  {"name", 2}, {"city", 3},
                               {"a,b", 4}, {"x:y", 5},  {"p+q", 6}};
   for (const Case& c : cases) {
     std::string text = c.text;

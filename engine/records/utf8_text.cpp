@@ -27,9 +27,8 @@ size_t character_start(std::string_view text, long long position) {
 void pad(std::string_view text, size_t text_length, long long length, std::string_view sign,
          bool before, std::string* out) {
   out->clear();
-  size_t missing = length > static_cast<long long>(text_length)
-                       ? static_cast<size_t>(length) - text_length
-                       : 0;
+  size_t missing =
+      length > static_cast<long long>(text_length) ? static_cast<size_t>(length) - text_length : 0;
   if (sign.empty()) missing = 0;
   if (missing > (out->max_size() - text.size()) / std::max<size_t>(sign.size(), 1)) {
     throw std::bad_alloc();

@@ -26,8 +26,7 @@ std::string_view utf8_substr(std::string_view text, long long start_position);
 // written to `*out`.
 void leftpad(std::string_view text, long long length, std::string_view sign, std::string* out);
 void rightpad(std::string_view text, long long length, std::string_view sign, std::string* out);
-void leftpad_utf8(std::string_view text, long long length, std::string_view sign,
-                  std::string* out);
+void leftpad_utf8(std::string_view text, long long length, std::string_view sign, std::string* out);
 void rightpad_utf8(std::string_view text, long long length, std::string_view sign,
                    std::string* out);
 

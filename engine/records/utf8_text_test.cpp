@@ -32,21 +32,22 @@ TEST(Utf8TextTest, Substrings) {
   struct Case {
     long long start, length;  // length -1: none given
     std::string expected;
-  } cases[] = {
-      {2, 1, "b"},
-      {1, 1, kAuml},
-      {1, 2, kAuml + "b"},
-      {0, 2, kAuml + "b"},  // a start before 1 counts from the first character
-      {-5, 1, kAuml},
-      {3, 10, "c" + kAuml},
-      {4, 1, kAuml},
-      {5, 1, ""},
-      {2, 0, ""},
-      {2, -4, ""},
-      {2, -1, "bc" + kAuml},
-      {0, -1, text},
-      {9, -1, ""},
-  };
+  } cases[] =
+      {
+          {2, 1, "b"},
+          {1, 1, kAuml},
+          {1, 2, kAuml + "b"},
+          {0, 2, kAuml + "b"},  // a start before 1 counts from the first character
+          {-5, 1, kAuml},
+          {3, 10, "c" + kAuml},
+          {4, 1, kAuml},
+          {5, 1, ""},
+          {2, 0, ""},
+          {2, -4, ""},
+          {2, -1, "bc" + kAuml},
+          {0, -1, text},
+          {9, -1, ""},
+      };
   for (const Case& c : cases) {
     std::string_view got =
         c.length == -1 ? utf8_substr(text, c.start) : utf8_substr(text, c.start, c.length);
@@ -65,7 +66,9 @@ TEST(Utf8TextTest, Padding) {
   } cases[] = {
       {"leftpad", leftpad, "42", 5, "0", "00042"},
       {"leftpad", leftpad, "123456", 5, "0", "123456"},
-      {"leftpad", leftpad, "x", 4, "ab", "ababab" "x"},  // a longer sign is repeated whole
+      {"leftpad", leftpad, "x", 4, "ab",
+       "ababab"
+       "x"},  // a longer sign is repeated whole
       {"leftpad", leftpad, "x", -2, "0", "x"},
       {"leftpad", leftpad, "x", 3, "", "x"},
       {"rightpad", rightpad, "42", 4, "-", "42--"},
