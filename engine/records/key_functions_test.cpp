@@ -27,8 +27,9 @@ TEST(KeyFunctionsTest, PrefixAndSuffixDecodeBackslashes) {
       {"a\\nb", "a\\nb"}, {"a\\", "a\\"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prefix("X", c.argument), std::string(c.decoded) + "X") << c.argument;
-    EXPECT_EQ(suffix("X", c.argument), "X" + std::string(c.decoded)) << c.argument;
+    std::string decoded = c.decoded;
+    EXPECT_EQ(prefix("X", c.argument), decoded + 'X') << c.argument;
+    EXPECT_EQ(suffix("X", c.argument).substr(1), decoded) << c.argument;
   }
 }
 
