@@ -1,44 +1,100 @@
 #include "engine/sort/key_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 
-namespace morvane {
+#include "engine/common/errors.h"
 
-uint64_t KeyIndex::make_prefix(std::string_view key) {
-  unsigned char bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  std::memcpy(bytes, key.data(), key.size() < 8 ? key.size() : 8);
-  uint64_t prefix = 0;
-  for (unsigned char b : bytes) prefix = (prefix << 8) | b;
-  return prefix;
+namespace morvane {
+namespace {
+
+// Eight bytes as a number whose order is their byte order.
+inline uint64_t load_big_endian(const char* bytes) {
+  uint64_t value;
+  std::memcpy(&value, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  return value;
 }
 
-// Byte order of the keys, then record number. Equal prefixes leave the decision to the bytes
-// behind the first eight (a key shorter than eight bytes is padded with zero bytes, which
-// ties with real zero bytes, so the lengths decide then).
-bool KeyIndex::less(const Entry& a, const Entry& b, const char* arena) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  if (a.key_length > 8 && b.key_length > 8) {
-    size_t n = std::min(a.key_length, b.key_length) - 8;
-    int c = std::memcmp(arena + a.key_position + 8, arena + b.key_position + 8, n);
-    if (c != 0) return c < 0;
+inline uint64_t hash_of(std::string_view key) {
+  uint64_t h = std::hash<std::string_view>()(key);
+  return (h ^ (h >> 32)) & 0xFFFFFFFFu;
+}
+
+inline size_t first_slot(uint64_t hash, size_t mask) {
+  return (hash * 0x9E3779B97F4A7C15ull) >> 20 & mask;
+}
+
+}  // namespace
+
+// The first 8 bytes decide unless they are equal (a key shorter than that is padded with zero
+// bytes, which tie with real zero bytes; the shorter key is then a prefix of the other). Two
+// short keys go on with their next 8 bytes and then their lengths, other keys with the bytes
+// behind the first 8.
+int KeyIndex::compare_keys(const Entry& a, const Entry& b) const {
+  uint64_t a0 = load_big_endian(a.head), b0 = load_big_endian(b.head);
+  if (a0 != b0) return a0 < b0 ? -1 : 1;
+  uint64_t ca = length_code(a), cb = length_code(b);
+  if (ca != kLongKey && cb != kLongKey) {
+    uint64_t a1 = load_big_endian(a.head + 8), b1 = load_big_endian(b.head + 8);
+    if (a1 != b1) return a1 < b1 ? -1 : 1;
+    return ca < cb ? -1 : (ca > cb ? 1 : 0);
   }
-  if (a.key_length != b.key_length) return a.key_length < b.key_length;
-  return a.record_number < b.record_number;
+  std::string_view ka = key_of(a), kb = key_of(b);
+  ka.remove_prefix(std::min<size_t>(8, ka.size()));
+  kb.remove_prefix(std::min<size_t>(8, kb.size()));
+  size_t n = std::min(ka.size(), kb.size());
+  int c = n == 0 ? 0 : std::memcmp(ka.data(), kb.data(), n);
+  if (c != 0) return c;
+  return ka.size() < kb.size() ? -1 : (ka.size() > kb.size() ? 1 : 0);
+}
+
+bool KeyIndex::less(const Entry& a, const Entry& b) const {
+  int c = compare_keys(a, b);
+  if (c != 0) return c < 0;
+  return a.record_and_length < b.record_and_length;
 }
 
 bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset) {
-  // The same key for the same record: only the last record's entries can hold it.
-  for (size_t i = entries_.size(); i > 0 && entries_[i - 1].record_number == record_number; --i) {
-    if (this->key(i - 1) == key) return false;
+  if (record_number != record_of_keys_ || record_key_ends_.empty()) {
+    record_of_keys_ = record_number;
+    record_keys_.clear();
+    record_key_ends_.clear();
+  } else {
+    size_t begin = 0;
+    for (size_t end : record_key_ends_) {
+      if (std::string_view(record_keys_).substr(begin, end - begin) == key) return false;
+      begin = end;
+    }
   }
-  Entry e{make_prefix(key), arena_.size(), record_number, offset,
-          static_cast<uint32_t>(key.size())};
-  if (sorted_ && !entries_.empty() && !less(entries_.back(), e, arena_.data())) sorted_ = false;
-  arena_.append(key);
+  record_keys_.append(key);
+  record_key_ends_.push_back(record_keys_.size());
+
+  if (record_number >= (uint64_t{1} << 59)) {
+    throw HostFailure("more records than the key index can hold");
+  }
+  Entry e;
+  std::memset(e.head, 0, kHeadSize);
+  uint64_t code = key.size();
+  if (key.size() <= kHeadSize) {
+    std::memcpy(e.head, key.data(), key.size());
+  } else {
+    code = kLongKey;
+    std::memcpy(e.head, key.data(), 8);
+    uint64_t position = arena_.size(), length = key.size();
+    std::memcpy(e.head + 8, &position, 8);
+    arena_.append(reinterpret_cast<const char*>(&length), 8);
+    arena_.append(key.data(), key.size());
+  }
+  e.offset = offset;
+  e.record_and_length = record_number << 5 | code;
+  if (sorted_count_ == entries_.size() && (entries_.empty() || less(entries_.back(), e))) {
+    ++sorted_count_;
+  }
   entries_.push_back(e);
-  if (counting_distinct_ && insert_distinct(static_cast<uint32_t>(entries_.size() - 1))) {
+  if (counting_each_key_ && insert_distinct(static_cast<uint32_t>(entries_.size() - 1))) {
     ++distinct_count_;
   }
   return true;
@@ -47,38 +103,119 @@ bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset
 void KeyIndex::clear() {
   arena_.clear();
   entries_.clear();
-  sorted_ = true;
-  distinct_table_.clear();
-  counting_distinct_ = false;
+  sorted_count_ = 0;
+  record_keys_.clear();
+  record_key_ends_.clear();
   distinct_count_ = 0;
+  counted_ = 0;
+  counting_each_key_ = false;
+  distinct_table_.clear();
+}
+
+// Most significant byte first: entries are distributed by the key byte at `depth` (a key that
+// ends there comes first) in place, then each group is sorted by the next byte. Small groups go
+// to a comparison sort; a group of equal keys is ordered by record number.
+void KeyIndex::radix_sort(Entry* begin, Entry* end, size_t depth) {
+  constexpr size_t kSmall = 96;
+  for (;;) {
+    size_t n = end - begin;
+    if (n < 2) return;
+    if (n <= kSmall) {
+      std::sort(begin, end, [this](const Entry& a, const Entry& b) { return less(a, b); });
+      return;
+    }
+    // Group 0: keys that end before `depth`; group 1 + b: keys with byte b at `depth`.
+    auto group_of = [this, depth](const Entry& e) -> size_t {
+      uint64_t code = length_code(e);
+      if (code != kLongKey) return depth < code ? 1 + static_cast<unsigned char>(e.head[depth]) : 0;
+      if (depth < 8) return 1 + static_cast<unsigned char>(e.head[depth]);
+      std::string_view key = key_of(e);
+      return depth < key.size() ? 1 + static_cast<unsigned char>(key[depth]) : 0;
+    };
+    size_t count[257] = {};
+    for (Entry* e = begin; e != end; ++e) ++count[group_of(*e)];
+    if (count[0] == n) {
+      // Equal keys: by record number (usually in order already).
+      auto by_record = [](const Entry& a, const Entry& b) {
+        return a.record_and_length < b.record_and_length;
+      };
+      if (!std::is_sorted(begin, end, by_record)) std::sort(begin, end, by_record);
+      return;
+    }
+    size_t only = 0;
+    while (count[only] == 0) ++only;
+    if (count[only] == n) {  // one byte value for all: look at the next byte
+      ++depth;
+      continue;
+    }
+    size_t next[257], stop[257];
+    size_t position = 0;
+    for (size_t g = 0; g < 257; ++g) {
+      next[g] = position;
+      position += count[g];
+      stop[g] = position;
+    }
+    for (size_t g = 0; g < 257; ++g) {
+      while (next[g] < stop[g]) {
+        Entry& slot = begin[next[g]];
+        size_t target = group_of(slot);
+        if (target == g) {
+          ++next[g];
+        } else {
+          std::swap(slot, begin[next[target]++]);
+        }
+      }
+    }
+    Entry* group_begin = begin;
+    for (size_t g = 0; g < 257; ++g) {
+      Entry* group_end = group_begin + count[g];
+      if (g == 0) {
+        radix_sort(group_begin, group_end, depth);  // all ended: ordered by record number
+      } else if (count[g] > 1) {
+        radix_sort(group_begin, group_end, depth + 1);
+      }
+      group_begin = group_end;
+    }
+    return;
+  }
 }
 
 void KeyIndex::sort() {
-  if (!sorted_) {
-    const char* arena = arena_.data();
-    std::sort(entries_.begin(), entries_.end(),
-              [arena](const Entry& a, const Entry& b) { return less(a, b, arena); });
-    sorted_ = true;
-    // Sorting moved the entries the distinct table points to.
-    if (counting_distinct_) {
-      distinct_table_.clear();
-      counting_distinct_ = false;
-      start_distinct_count();
-      return;
-    }
+  if (sorted_count_ < entries_.size()) {
+    auto by_key = [this](const Entry& a, const Entry& b) { return less(a, b); };
+    Entry* middle = entries_.begin() + sorted_count_;
+    radix_sort(middle, entries_.end(), 0);
+    std::inplace_merge(entries_.begin(), middle, entries_.end(), by_key);
+    sorted_count_ = entries_.size();
+  } else if (counted_ == entries_.size() && !counting_each_key_) {
+    return;
   }
-  if (!counting_distinct_) {
-    uint64_t count = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (i == 0 || key(i) != key(i - 1)) ++count;
-    }
-    distinct_count_ = count;
+  // The entries moved: count afresh; the table (pointing to entries) is not needed any more.
+  uint64_t count = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (i == 0 || !same_key(i, i - 1)) ++count;
   }
+  distinct_count_ = count;
+  counted_ = entries_.size();
+  counting_each_key_ = false;
+  distinct_table_.clear();
+  distinct_table_.shrink_to_fit();
 }
 
-uint32_t KeyIndex::hash_of(std::string_view key) const {
-  uint64_t h = std::hash<std::string_view>()(key);
-  return static_cast<uint32_t>(h ^ (h >> 32));
+void KeyIndex::count_each_key() {
+  if (counting_each_key_) return;
+  sort();
+  // Room for as many distinct keys again at half load before the table grows.
+  distinct_table_.assign(std::bit_ceil(distinct_count_ * 4 + 1024), 0);
+  counting_each_key_ = true;
+  size_t mask = distinct_table_.size() - 1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (i > 0 && same_key(i, i - 1)) continue;
+    uint64_t hash = hash_of(key(i));
+    size_t slot = first_slot(hash, mask);
+    while (distinct_table_[slot] != 0) slot = (slot + 1) & mask;
+    distinct_table_[slot] = hash << 32 | (static_cast<uint64_t>(i) + 1);
+  }
 }
 
 bool KeyIndex::insert_distinct(uint32_t index) {
@@ -86,7 +223,7 @@ bool KeyIndex::insert_distinct(uint32_t index) {
   std::string_view k = key(index);
   uint64_t hash = hash_of(k);
   size_t mask = distinct_table_.size() - 1;
-  for (size_t slot = (hash * 0x9E3779B97F4A7C15ull) >> 20 & mask;; slot = (slot + 1) & mask) {
+  for (size_t slot = first_slot(hash, mask);; slot = (slot + 1) & mask) {
     uint64_t v = distinct_table_[slot];
     if (v == 0) {
       distinct_table_[slot] = hash << 32 | (static_cast<uint64_t>(index) + 1);
@@ -99,24 +236,13 @@ bool KeyIndex::insert_distinct(uint32_t index) {
 void KeyIndex::grow_distinct_table() {
   std::vector<uint64_t> old;
   old.swap(distinct_table_);
-  distinct_table_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  distinct_table_.assign(old.size() * 2, 0);
   size_t mask = distinct_table_.size() - 1;
   for (uint64_t v : old) {
     if (v == 0) continue;
-    uint64_t hash = v >> 32;
-    size_t slot = (hash * 0x9E3779B97F4A7C15ull) >> 20 & mask;
+    size_t slot = first_slot(v >> 32, mask);
     while (distinct_table_[slot] != 0) slot = (slot + 1) & mask;
     distinct_table_[slot] = v;
-  }
-}
-
-void KeyIndex::start_distinct_count() {
-  if (counting_distinct_) return;
-  counting_distinct_ = true;
-  distinct_count_ = 0;
-  distinct_table_.clear();
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (insert_distinct(static_cast<uint32_t>(i))) ++distinct_count_;
   }
 }
 

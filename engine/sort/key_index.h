@@ -1,21 +1,73 @@
 // The key index of one input file: every (key, record number, record start offset) entered
-// while the file is read. Keys live in one arena and entries are fixed-size, each carrying the
-// first eight key bytes so that most comparisons never touch the arena. Sorting orders the
-// entries by key bytes (byte order), then by record number.
+// while the file is read. Entries are fixed-size (32 bytes): keys of up to 16 bytes live in the
+// entry alone, and longer keys keep their first 8 bytes there, so that most comparisons never
+// touch the arena that holds the longer keys. Sorting orders the entries by key bytes (byte order),
+// then by record number; the index remembers how many leading entries are sorted, so a later sort
+// only sorts the new entries and merges them in.
 //
-// Entering the same key twice for the same record keeps one entry; since a record's keys are
-// entered one after the other, only the entries of the last record are searched.
+// Entering the same key twice for the same record keeps one entry; the keys of the record being
+// entered are kept aside for that check.
 //
-// Counting distinct keys exactly costs a hash table, so the index counts them only once asked
-// to (start_distinct_count), which the key store does when the count could reach its limit.
+// Distinct keys are counted cheaply: the index knows an exact count for its first entries and
+// bounds the rest by their number (distinct_upper_bound). A caller that needs the exact count
+// asks for it (count_distinct: sort and count), or, when the count is about to reach its limit,
+// has every new key counted as it comes (count_each_key: a hash table of the distinct keys).
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace morvane {
+
+// A growing array of trivially copyable items whose memory grows in place where the system
+// allows (large blocks are remapped rather than copied), without zero-filling.
+template <typename T>
+class GrowingArray {
+ public:
+  GrowingArray() = default;
+  ~GrowingArray() { std::free(data_); }
+  GrowingArray(const GrowingArray&) = delete;
+  GrowingArray& operator=(const GrowingArray&) = delete;
+
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* data() const { return data_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  const T& back() const { return data_[size_ - 1]; }
+  void clear() { size_ = 0; }
+  void push_back(const T& item) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = item;
+  }
+  void append(const T* items, size_t count) {
+    if (size_ + count > capacity_) grow(size_ + count);
+    std::memcpy(data_ + size_, items, count * sizeof(T));
+    size_ += count;
+  }
+
+ private:
+  void grow(size_t needed) {
+    size_t capacity = capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 2;
+    if (capacity < needed) capacity = needed;
+    void* grown = std::realloc(data_, capacity * sizeof(T));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+  }
+
+  T* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 class KeyIndex {
  public:
@@ -23,54 +75,83 @@ class KeyIndex {
   bool add(std::string_view key, uint64_t record_number, uint64_t offset);
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
-  // Drops every entry and the distinct count; keeps the memory for reuse.
+  // Drops every entry and the counts; keeps the memory for reuse.
   void clear();
 
-  // Orders the entries by key bytes, then record number (a no-op when already sorted).
+  // Orders the entries by key bytes, then record number, and counts the distinct keys.
   void sort();
-  bool sorted() const { return sorted_; }
+  bool sorted() const { return sorted_count_ == entries_.size(); }
 
-  // Entry `i` (in sort order after sort(), else in order of entry).
-  std::string_view key(size_t i) const {
-    const Entry& e = entries_[i];
-    return std::string_view(arena_.data() + e.key_position, e.key_length);
-  }
-  uint64_t record_number(size_t i) const { return entries_[i].record_number; }
+  // Entry `i` (in sort order after sort(), else in order of entry). The view stays valid until
+  // the index changes.
+  std::string_view key(size_t i) const { return key_of(entries_[i]); }
+  // True when entries `i` and `j` have the same key.
+  bool same_key(size_t i, size_t j) const { return compare_keys(entries_[i], entries_[j]) == 0; }
+  uint64_t record_number(size_t i) const { return record_of(entries_[i]); }
   uint64_t offset(size_t i) const { return entries_[i].offset; }
 
-  // Starts counting distinct keys (counts those already present). From then on add() keeps
-  // distinct_count() exact.
-  void start_distinct_count();
-  bool counting_distinct() const { return counting_distinct_; }
-  // Number of distinct keys: exact while counting, or after sort() (counted then), else 0.
-  uint64_t distinct_count() const { return distinct_count_; }
+  // At least the number of distinct keys; exact after sort() or count_distinct(), and while
+  // counting each key.
+  uint64_t distinct_upper_bound() const {
+    return counting_each_key_ ? distinct_count_ : distinct_count_ + entries_.size() - counted_;
+  }
+  // The exact number of distinct keys (sorts the index).
+  uint64_t count_distinct() {
+    sort();
+    return distinct_count_;
+  }
+  // From now on every entry is counted as it is added (until the next sort or clear).
+  void count_each_key();
+  bool counting_each_key() const { return counting_each_key_; }
 
   // Bytes held (arena, entries, distinct table), for tests and benchmarks.
   size_t memory_bytes() const;
 
  private:
+  // 32 bytes. A key of up to 16 bytes is held in `head`, zero-padded; a longer key lives in
+  // the arena (its length, then its bytes), and `head` holds its first 8 bytes and its arena
+  // position.
+  static constexpr size_t kHeadSize = 16;
+  static constexpr uint64_t kLongKey = 31;  // length code of a key held in the arena
   struct Entry {
-    uint64_t prefix;  // the first eight key bytes, big-endian, zero-padded
-    uint64_t key_position;
-    uint64_t record_number;
+    char head[kHeadSize];
     uint64_t offset;
-    uint32_t key_length;
+    uint64_t record_and_length;  // record number << 5 | length code (0 to 16, or kLongKey)
   };
-  static uint64_t make_prefix(std::string_view key);
-  static bool less(const Entry& a, const Entry& b, const char* arena);
-  uint32_t hash_of(std::string_view key) const;
+  static uint64_t record_of(const Entry& e) { return e.record_and_length >> 5; }
+  static uint64_t length_code(const Entry& e) { return e.record_and_length & 31; }
+  std::string_view key_of(const Entry& e) const {
+    uint64_t code = length_code(e);
+    if (code != kLongKey) return std::string_view(e.head, code);
+    uint64_t position, length;
+    std::memcpy(&position, e.head + 8, 8);
+    std::memcpy(&length, arena_.data() + position, 8);
+    return std::string_view(arena_.data() + position + 8, length);
+  }
+  // Byte order of the keys of two entries: negative, zero or positive.
+  int compare_keys(const Entry& a, const Entry& b) const;
+  bool less(const Entry& a, const Entry& b) const;
+  // Sorts [begin, end), whose keys agree in their first `depth` bytes.
+  void radix_sort(Entry* begin, Entry* end, size_t depth);
   // Inserts entry `index` into the distinct table; true when its key was new.
   bool insert_distinct(uint32_t index);
   void grow_distinct_table();
 
-  std::string arena_;
-  std::vector<Entry> entries_;
-  bool sorted_ = true;
+  GrowingArray<char> arena_;
+  GrowingArray<Entry> entries_;
+  size_t sorted_count_ = 0;  // entries_[0, sorted_count_) are in order
 
-  // Open addressing: slot = (hash << 32) | (entry index + 1); 0 is empty.
-  std::vector<uint64_t> distinct_table_;
-  bool counting_distinct_ = false;
+  // The keys entered for the current record, for the repeated-key check.
+  uint64_t record_of_keys_ = 0;
+  std::string record_keys_;
+  std::vector<size_t> record_key_ends_;
+
+  // distinct_count_ is exact for entries_[0, counted_), or for all of them while counting each
+  // key through the table (open addressing: slot = hash << 32 | (entry index + 1); 0 empty).
   uint64_t distinct_count_ = 0;
+  size_t counted_ = 0;
+  bool counting_each_key_ = false;
+  std::vector<uint64_t> distinct_table_;
 };
 
 }  // namespace morvane

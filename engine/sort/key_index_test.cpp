@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +60,36 @@ TEST(KeyIndexTest, SortsByKeyBytesThenRecordNumber) {
   }
 }
 
+TEST(KeyIndexTest, SortAgreesWithByteOrderOnRandomKeys) {
+  // Short and long keys over bytes that sit at the edges of the order, sharing prefixes.
+  const char alphabet[] = {'\0', '\t', ' ', 'a', 'b', '\x7f', '\x80', '\xff'};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    KeyIndex index;
+    std::vector<std::pair<std::string, uint64_t>> expected;
+    int count = round == 0 ? 5000 : 300;  // the first round reaches the radix passes
+    for (int record = 1; record <= count; ++record) {
+      std::string key = random() % 3 == 0 ? "shared-prefix-" : "";
+      for (size_t n = random() % 24; n > 0; --n) key += alphabet[random() % sizeof alphabet];
+      if (index.add(key, record, 0)) expected.emplace_back(key, record);
+    }
+    // Sort in two steps as the key store does: part, then the rest merged in.
+    if (round % 2 == 1) index.count_distinct();
+    index.add("late key", count + 1, 0);
+    expected.emplace_back("late key", count + 1);
+    index.sort();
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+      int c = std::string_view(a.first).compare(b.first);  // char_traits<char>: unsigned bytes
+      return c != 0 ? c < 0 : a.second < b.second;
+    });
+    ASSERT_EQ(index.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(index.key(i), expected[i].first) << "round " << round << ", entry " << i;
+      ASSERT_EQ(index.record_number(i), expected[i].second) << "round " << round << ", " << i;
+    }
+  }
+}
+
 TEST(KeyIndexTest, KeepsOneEntryPerKeyAndRecord) {
   struct Case {
     const char* name;
@@ -84,30 +116,49 @@ TEST(KeyIndexTest, KeepsOneEntryPerKeyAndRecord) {
   }
 }
 
-TEST(KeyIndexTest, CountsDistinctKeysExactlyOnceAsked) {
+TEST(KeyIndexTest, CountsDistinctKeys) {
   KeyIndex index;
   std::set<std::string> distinct;
   for (uint64_t record = 1; record <= 20000; ++record) {
-    // Keys repeat irregularly; some share their first eight bytes.
-    std::string key = "key-" + std::to_string((record * 7919) % 6007) + "-x";
+    // Keys repeat irregularly; some are longer than the entry's head.
+    std::string key = "key-" + std::to_string((record * 7919) % 6007) +
+                      (record % 3 == 0 ? "-with-a-long-tail" : "");
     index.add(key, record, record * 3);
     distinct.insert(key);
-    if (record == 3000) index.start_distinct_count();
-    if (record >= 3000) {
-      ASSERT_EQ(index.distinct_count(), distinct.size()) << "record " << record;
+    ASSERT_GE(index.distinct_upper_bound(), distinct.size()) << "record " << record;
+    if (record % 5000 == 0 && record < 12000) {
+      ASSERT_EQ(index.count_distinct(), distinct.size()) << "record " << record;
+      ASSERT_EQ(index.distinct_upper_bound(), distinct.size()) << "record " << record;
+    }
+    if (record == 12000) index.count_each_key();
+    if (record >= 12000) {
+      ASSERT_EQ(index.distinct_upper_bound(), distinct.size()) << "record " << record;
     }
   }
-  // Sorting moves the entries; the count stays exact for later additions.
   index.sort();
-  index.add("new key", 20001, 0);
-  EXPECT_EQ(index.distinct_count(), distinct.size() + 1);
+  EXPECT_FALSE(index.counting_each_key());
+  EXPECT_EQ(index.distinct_upper_bound(), distinct.size());
+  for (size_t i = 1; i < index.size(); ++i) {
+    ASSERT_LE(index.key(i - 1), index.key(i)) << i;
+  }
 
   index.clear();
-  EXPECT_FALSE(index.counting_distinct());
+  EXPECT_EQ(index.distinct_upper_bound(), 0u);
   index.add("a", 1, 0);
   index.add("a", 2, 0);
-  index.sort();
-  EXPECT_EQ(index.distinct_count(), 1u);
+  EXPECT_EQ(index.count_distinct(), 1u);
+}
+
+TEST(KeyIndexTest, SortingWhileARecordIsEnteredKeepsTheRepeatCheck) {
+  KeyIndex index;
+  index.add("z", 1, 0);
+  index.add("b", 2, 5);
+  index.add("a", 2, 5);
+  index.sort();  // the keys of record 2 are no longer last
+  EXPECT_FALSE(index.add("b", 2, 5));
+  EXPECT_TRUE(index.add("c", 2, 5));
+  EXPECT_EQ(sorted_dump({{"z", 1}, {"b", 2}, {"a", 2}, {"c", 2}}), "a|2 b|2 c|2 z|1 ");
+  EXPECT_EQ(index.count_distinct(), 4u);
 }
 
 }  // namespace

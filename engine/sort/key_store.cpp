@@ -53,14 +53,16 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
   if (index.add(key, record_number, offset)) {
     sort.bytescount += key.size() + decimal_digits(record_number) + decimal_digits(offset) + 4;
   }
-  // The distinct keys can reach the limit only once the entries can.
+  // The distinct keys held may reach the limit only when their upper bound does; then they
+  // are counted, and once the limit is near every new key is counted as it comes.
   uint64_t held_of_file1 = file == 2 ? sort.length_key1_keys : 0;
-  if (!index.counting_distinct() && index.size() + held_of_file1 >= sort.max_keys_in_memory) {
-    index.start_distinct_count();
+  uint64_t room =
+      sort.max_keys_in_memory > held_of_file1 ? sort.max_keys_in_memory - held_of_file1 : 0;
+  if (!index.counting_each_key() && index.distinct_upper_bound() >= room) {
+    uint64_t distinct = index.count_distinct();
+    if (room - distinct <= index.size() / 32) index.count_each_key();
   }
-  if (sort.bytescount >= sort.maxbuffer ||
-      (index.counting_distinct() &&
-       index.distinct_count() + held_of_file1 == sort.max_keys_in_memory)) {
+  if (sort.bytescount >= sort.maxbuffer || index.distinct_upper_bound() == room) {
     write_chunks(state, file);
   }
 }
@@ -74,8 +76,7 @@ void finish_input_file(RunState& state, int file) {
     sort.bytescount = 0;
   }
   if (file == 1) {
-    sort.KEY1_KEYS.sort();  // counts the distinct keys
-    sort.length_key1_keys = sort.KEY1_KEYS.distinct_count();
+    sort.length_key1_keys = sort.KEY1_KEYS.count_distinct();
   }
 }
 
