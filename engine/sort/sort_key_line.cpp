@@ -1,6 +1,6 @@
 #include "engine/sort/sort_key_line.h"
 
-#include <charconv>
+#include <bit>
 #include <cstring>
 
 #include "engine/common/errors.h"
@@ -12,18 +12,29 @@ namespace {
 constexpr size_t kReadBlock = 1 << 20;
 
 void append_number(std::string* out, uint64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out->append(digits, result.ptr);
+  char digits[20];
+  char* p = digits + sizeof digits;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out->append(p, digits + sizeof digits - p);
 }
 
 // Reads the decimal number at the start of `text` up to ","; advances `text` past the comma.
 bool take_number(std::string_view* text, uint64_t* value) {
   const char* begin = text->data();
   const char* end = begin + text->size();
-  auto result = std::from_chars(begin, end, *value);
-  if (result.ec != std::errc() || result.ptr == end || *result.ptr != ',') return false;
-  text->remove_prefix(result.ptr + 1 - begin);
+  const char* p = begin;
+  uint64_t v = 0;
+  while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
+    v = v * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+  }
+  // At most 19 digits, so that the value cannot overflow.
+  if (p == begin || p - begin > 19 || p == end || *p != ',') return false;
+  *value = v;
+  text->remove_prefix(p + 1 - begin);
   return true;
 }
 
@@ -78,12 +89,29 @@ bool parse_sort_key_line(std::string_view stored, SortKeyLine* parsed) {
 }
 
 int decimal_digits(uint64_t value) {
-  int digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
+  static constexpr uint64_t kPowers[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull,
+                                         10000000000000000ull,
+                                         100000000000000000ull,
+                                         1000000000000000000ull,
+                                         10000000000000000000ull};
+  // bit_width * 1233 / 4096 is log10 of 2^bit_width, rounded down: off by at most one.
+  int guess = (std::bit_width(value) * 1233) >> 12;
+  return guess + 1 - (value < kPowers[guess] ? 1 : 0) + (value == 0 ? 1 : 0);
 }
 
 std::string format_record_number(uint64_t record_number, int width) {

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Measures the Engine on two generated files of 4,000,000 unsorted records each: the in-memory
+# comparison, the merge path (--largefiles=64), and beside them the standard Unix way to get
+# the same key sets (LC_ALL=C sort, uniq, uniq -d, comm). Checks that all three give the same
+# key sets and prints wall time, peak memory and their ratios.
+#
+#   bash bench/run_bench.sh build/morvane          (make bench)
+# RECORDS (default 4000000) and BENCH_DIR (default: bench-data beside the Engine) may be set.
+set -euo pipefail
+
+engine=$(readlink -f "${1:?usage: run_bench.sh <morvane>}")
+records=${RECORDS:-4000000}
+here=$(cd "$(dirname "$0")" && pwd)
+work=${BENCH_DIR:-$(dirname "$engine")/bench-data}
+mkdir -p "$work"
+cd "$work"
+
+if [ ! -x /usr/bin/time ]; then
+  echo "run_bench.sh: /usr/bin/time is missing (Debian package \"time\"; make deps installs it)" >&2
+  exit 2
+fi
+
+# The data is made once per generator version and size.
+stamp="$(sha1sum "$here/generate_data.py" | cut -c1-12)-$records"
+if [ "$(cat data.stamp 2>/dev/null)" != "$stamp" ]; then
+  echo "Generating 2 x $records records in $work ..."
+  rm -f file1.txt file2.txt data.stamp
+  python3 "$here/generate_data.py" . "$records" > sort_key_bytes.txt
+  echo "$stamp" > data.stamp
+fi
+sort_key_bytes=$(cat sort_key_bytes.txt)
+
+key_files=(file1_and_file2.txt only_in_file1.txt only_in_file2.txt key_file1_duplicates.txt
+           key_file2_duplicates.txt)
+
+# Runs a command in a fresh folder under /usr/bin/time; sets seconds and peak_kb.
+measure() {
+  local folder=$1
+  shift
+  rm -rf "$folder"
+  mkdir "$folder"
+  (cd "$folder" && /usr/bin/time -f "%e %M" -o ../time.txt "$@" > stdout.txt) || true
+  # The last line (a first line tells a non-zero exit status, which is the Engine's answer).
+  read -r seconds peak_kb < <(tail -n 1 time.txt)
+}
+
+cat > unix_way.sh <<'EOF'
+set -e
+export LC_ALL=C
+for n in 1 2; do
+  cut -f1 ../file$n.txt | sort > sorted$n.txt
+  uniq sorted$n.txt > keys$n.txt
+  uniq -d sorted$n.txt > key_file${n}_duplicates.txt
+done
+comm -12 keys1.txt keys2.txt > file1_and_file2.txt
+comm -23 keys1.txt keys2.txt > only_in_file1.txt
+comm -13 keys1.txt keys2.txt > only_in_file2.txt
+EOF
+
+measure unix bash ../unix_way.sh
+unix_s=$seconds unix_kb=$peak_kb
+measure memory "$engine" ../file1.txt ../file2.txt '--fs=\t'
+memory_s=$seconds memory_kb=$peak_kb
+measure merge "$engine" ../file1.txt ../file2.txt '--fs=\t' --largefiles=64
+merge_s=$seconds merge_kb=$peak_kb
+
+status=0
+for run in memory merge; do
+  for f in "${key_files[@]}"; do
+    if ! tr -d '\r' < "$run/$f" | cmp -s - "unix/$f"; then
+      echo "MISMATCH: $run/$f differs from the Unix way's $f"
+      status=1
+    fi
+  done
+done
+[ $status -eq 0 ] && echo "Key sets agree: in memory, merge path and the Unix way (5 files each)."
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "missed") }'; }
+memory_ratio=$(ratio "$memory_s" "$unix_s")
+merge_ratio=$(ratio "$merge_s" "$unix_s")
+bytes_ratio=$(ratio "$((memory_kb * 1024))" "$sort_key_bytes")
+echo
+printf '%-34s %10s %12s\n' "run (2 x $records records)" "wall s" "peak MB"
+printf '%-34s %10s %12d\n' "sort/uniq/comm" "$unix_s" "$((unix_kb / 1024))"
+printf '%-34s %10s %12d\n' "morvane, in memory" "$memory_s" "$((memory_kb / 1024))"
+printf '%-34s %10s %12d\n' "morvane, --largefiles=64" "$merge_s" "$((merge_kb / 1024))"
+echo
+echo "in memory / Unix way time:   $memory_ratio (target 0.25: $(verdict "$memory_ratio" 0.25))"
+echo "merge path / Unix way time:  $merge_ratio (target 0.50: $(verdict "$merge_ratio" 0.50))"
+echo "in-memory peak / sort-key line bytes ($((sort_key_bytes / 1048576)) MB): $bytes_ratio" \
+     "(target below 3: $(verdict "$bytes_ratio" 2.9999))"
+exit $status
