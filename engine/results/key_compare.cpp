@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/host.h"
 #include "engine/common/text_order.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/key_streams.h"
@@ -195,12 +196,28 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   sort.argv2fmt = "%0" + std::to_string(sort.argv2width) + "s";
   MergeSettings settings;
   settings.keep_chunks = state.option_is("--debug", "2");
-  execute_merge(state.input1.filecounter, sort.mergefname[1], state.names.debug_file1_merged,
-                settings);
-  execute_merge(state.input2.filecounter, sort.mergefname[2], state.names.debug_file2_merged,
-                settings);
-  if (state.option_is("--debug", "2")) state.out().write_line("Executing keysmerge...");
-  keysmerge(state, state.names.debug_file1_merged, state.names.debug_file2_merged, hooks);
+  if (settings.keep_chunks) {
+    // Every merge level stays on disk for inspection, the merged files too.
+    execute_merge(state.input1.filecounter, sort.mergefname[1], state.names.debug_file1_merged,
+                  settings);
+    execute_merge(state.input2.filecounter, sort.mergefname[2], state.names.debug_file2_merged,
+                  settings);
+    state.out().write_line("Executing keysmerge...");
+    keysmerge(state, state.names.debug_file1_merged, state.names.debug_file2_merged, hooks);
+    return;
+  }
+  // Otherwise the last merge of each series is made while the comparison reads it.
+  std::vector<std::string> last1 =
+      merge_but_last_step(state.input1.filecounter, sort.mergefname[1], settings);
+  std::vector<std::string> last2 =
+      merge_but_last_step(state.input2.filecounter, sort.mergefname[2], settings);
+  {
+    MergingKeyStream stream1(last1), stream2(last2);
+    run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);
+  }
+  for (const std::vector<std::string>* files : {&last1, &last2}) {
+    for (const std::string& file : *files) host::delete_file(file);
+  }
 }
 
 }  // namespace morvane

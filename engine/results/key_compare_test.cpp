@@ -67,9 +67,17 @@ class KeyCompareTest : public sort_testing::WorkingFolder {
 
   // Enters the keys (offset = 10 x record number) under `budget` bytes and compares them.
   Outcome run(const std::vector<Key>& keys1, const std::vector<Key>& keys2, uint64_t budget,
-              bool pairs) {
+              bool pairs, const char* debug = "0") {
     sort_testing::clear_folder();
+    // Inputs for the debug files: line n + 1 starts at offset 10 x n.
+    std::string lines;
+    for (int n = 1; n <= 99; ++n) lines += "record " + std::to_string(n + 10) + "\n";
+    sort_testing::write_file("in1.txt", lines);
+    sort_testing::write_file("in2.txt", lines);
     RunState state;
+    state.OPTION_VALUES.set("--debug", debug);
+    state.input1.name = "in1.txt";
+    state.input2.name = "in2.txt";
     state.sort.mergefname[1] = "9mergekey1tmp";
     state.sort.mergefname[2] = "9mergekey2tmp";
     state.sort.maxbuffer = budget;
@@ -90,6 +98,12 @@ class KeyCompareTest : public sort_testing::WorkingFolder {
          {&n.key_both_in_file1_and_file2, &n.key_only_in_file1, &n.key_only_in_file2,
           &n.key_file1_duplicates, &n.key_file2_duplicates}) {
       outcome.files += *name + ": " + visible(read_file(*name)) + "\n";
+    }
+    if (std::string(debug) != "0") {
+      for (const std::string* name : {&n.debug_key_file1, &n.debug_key_file2,
+                                      &n.debug_file1_unique_keys, &n.debug_file2_unique_keys}) {
+        outcome.files += *name + ": " + visible(read_file(*name)) + "\n";
+      }
     }
     const ResultCounters& c = state.counters;
     outcome.files += "counters " + std::to_string(c.key_both_in_file1_and_file2_counter) + " " +
@@ -169,19 +183,22 @@ const Case kCases[] = {
 TEST_F(KeyCompareTest, BothPathsGiveTheSameFilesAndHookCalls) {
   for (const Case& c : kCases) {
     for (bool pairs : {false, true}) {
-      Outcome in_memory = run(c.keys1, c.keys2, 1ull << 30, pairs);
-      EXPECT_EQ(in_memory.path, ComparisonPath::kInMemory) << c.name;
-      if (!c.files.empty()) {
-        EXPECT_EQ(in_memory.files, c.files) << c.name;
-      }
-      // A chunk per key, and a budget that makes a few chunks of several keys.
-      for (uint64_t budget : {1, 16}) {
-        Outcome merged = run(c.keys1, c.keys2, budget, pairs);
-        std::string what =
-            std::string(c.name) + ", budget " + std::to_string(budget) + (pairs ? ", pairs" : "");
-        EXPECT_EQ(merged.path, ComparisonPath::kMerge) << what;
-        EXPECT_EQ(merged.files, in_memory.files) << what;
-        EXPECT_EQ(merged.log, in_memory.log) << what;
+      for (const char* debug : {"0", "1", "2"}) {
+        Outcome in_memory = run(c.keys1, c.keys2, 1ull << 30, pairs, debug);
+        EXPECT_EQ(in_memory.path, ComparisonPath::kInMemory) << c.name;
+        if (!c.files.empty() && std::string(debug) == "0") {
+          EXPECT_EQ(in_memory.files, c.files) << c.name;
+        }
+        // A chunk per key, and a budget that makes a few chunks of several keys; with --debug=2
+        // every merge is written out, otherwise the last one is read as it is made.
+        for (uint64_t budget : {1, 16}) {
+          Outcome merged = run(c.keys1, c.keys2, budget, pairs, debug);
+          std::string what = std::string(c.name) + ", budget " + std::to_string(budget) +
+                             (pairs ? ", pairs" : "") + ", debug " + debug;
+          EXPECT_EQ(merged.path, ComparisonPath::kMerge) << what;
+          EXPECT_EQ(merged.files, in_memory.files) << what;
+          EXPECT_EQ(merged.log, in_memory.log) << what;
+        }
       }
     }
   }
@@ -204,12 +221,19 @@ TEST_F(KeyCompareTest, HookCallsOfAKeyInBothFiles) {
             "begin\nboth2 k 2@20\nboth2 k 3@30\nboth1 k 1@10\nboth1 k 4@40\ndone k 0\nend\n");
 }
 
-TEST_F(KeyCompareTest, MergePathKeepsOrRemovesNothingButItsOwnChunks) {
+TEST_F(KeyCompareTest, MergePathRemovesItsChunksUnlessKept) {
   Outcome outcome = run({{"a", 1}, {"b", 2}, {"c", 3}}, {{"b", 1}}, 1, false);
-  // Merged chunks are gone; the merged files stay for the end-of-run clean-up.
-  EXPECT_EQ(outcome.names,
-            (std::vector<std::string>{"debug_file1_merged.txt", "debug_file2_merged.txt",
-                                      "file1_and_file2.txt", "only_in_file1.txt"}));
+  // Every chunk is gone once read.
+  EXPECT_EQ(outcome.names, (std::vector<std::string>{"file1_and_file2.txt", "in1.txt", "in2.txt",
+                                                     "only_in_file1.txt"}));
+  // With --debug=2 every merge level and the merged files stay.
+  Outcome kept = run({{"a", 1}, {"b", 2}, {"c", 3}}, {{"b", 1}}, 1, false, "2");
+  EXPECT_EQ(kept.names,
+            (std::vector<std::string>{
+                "$9mergekey1tmp.1$", "$9mergekey1tmp.2$", "$9mergekey1tmp.3$", "$9mergekey1tmp.4$",
+                "debug_file1_merged.txt", "debug_file1_unique_keys.txt", "debug_file2_merged.txt",
+                "debug_file2_unique_keys.txt", "debug_key_file1.txt", "debug_key_file2.txt",
+                "file1_and_file2.txt", "in1.txt", "in2.txt", "only_in_file1.txt"}));
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 // key() stays valid until the next advance() or reset().
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/results/comparison_hooks.h"
 #include "engine/sort/key_index.h"
@@ -56,6 +59,42 @@ class MergedFileKeyStream {
   SortKeyLineReader reader_;
   SortKeyLine line_;
   bool has_ = false;
+  std::string previous_key_;
+};
+
+// The merged order of up to ten sorted chunk files, read as they are merged (the last merge of
+// a series, made while the comparison reads it instead of written to a file first). Among equal
+// lines the earlier file goes first, as in a merge.
+class MergingKeyStream {
+ public:
+  static constexpr size_t kMaxInputs = 10;
+  struct Mark {
+    std::array<uint64_t, kMaxInputs> positions;  // start of each input's held line
+    std::array<bool, kMaxInputs> held;
+  };
+  // Opens the files; one that cannot be opened is a HostFailure.
+  explicit MergingKeyStream(const std::vector<std::string>& files);
+
+  bool has() const { return current_ != nullptr; }
+  std::string_view key() const { return current_->line.key; }
+  RecordRef record() const {
+    return RecordRef{current_->line.record_number, current_->line.offset};
+  }
+  void advance();
+  Mark mark() const;
+  void reset(const Mark& mark);
+
+ private:
+  struct Input {
+    SortKeyLineReader reader;
+    SortKeyLine line;
+    bool held = false;
+  };
+  // The input holding the smallest line (key, then record number; the first on ties).
+  void choose();
+
+  std::vector<std::unique_ptr<Input>> inputs_;
+  Input* current_ = nullptr;
   std::string previous_key_;
 };
 

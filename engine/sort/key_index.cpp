@@ -112,80 +112,88 @@ void KeyIndex::clear() {
   distinct_table_.clear();
 }
 
-// Most significant byte first: entries are distributed by the key byte at `depth` (a key that
-// ends there comes first) in place, then each group is sorted by the next byte. Small groups go
-// to a comparison sort; a group of equal keys is ordered by record number.
-void KeyIndex::radix_sort(Entry* begin, Entry* end, size_t depth) {
-  constexpr size_t kSmall = 96;
+// Most significant byte first: the entries are distributed by their key byte at `depth` (a key
+// that ends there comes first) from `data` into `other`, then each group is sorted by the next
+// byte from `other` back into `data`, and so on; small groups go to a comparison sort, and a
+// group of equal keys is ordered by record number. The result ends in `other` when
+// `into_other`, else in `data`.
+uint64_t KeyIndex::group_of(const Entry& e, size_t depth) const {
+  uint64_t code = length_code(e);
+  if (code != kLongKey) return depth < code ? 1 + static_cast<unsigned char>(e.head[depth]) : 0;
+  if (depth < 8) return 1 + static_cast<unsigned char>(e.head[depth]);
+  std::string_view key = key_of(e);
+  return depth < key.size() ? 1 + static_cast<unsigned char>(key[depth]) : 0;
+}
+
+void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other) {
+  constexpr size_t kSmall = 64;
+  auto finish_here = [&](auto order) {
+    if (!std::is_sorted(data, data + n, order)) std::sort(data, data + n, order);
+    if (into_other) std::memcpy(static_cast<void*>(other), data, n * sizeof(Entry));
+  };
+  size_t count[257];
   for (;;) {
-    size_t n = end - begin;
-    if (n < 2) return;
     if (n <= kSmall) {
-      std::sort(begin, end, [this](const Entry& a, const Entry& b) { return less(a, b); });
+      finish_here([this](const Entry& a, const Entry& b) { return less(a, b); });
       return;
     }
-    // Group 0: keys that end before `depth`; group 1 + b: keys with byte b at `depth`.
-    auto group_of = [this, depth](const Entry& e) -> size_t {
-      uint64_t code = length_code(e);
-      if (code != kLongKey) return depth < code ? 1 + static_cast<unsigned char>(e.head[depth]) : 0;
-      if (depth < 8) return 1 + static_cast<unsigned char>(e.head[depth]);
-      std::string_view key = key_of(e);
-      return depth < key.size() ? 1 + static_cast<unsigned char>(key[depth]) : 0;
-    };
-    size_t count[257] = {};
-    for (Entry* e = begin; e != end; ++e) ++count[group_of(*e)];
-    if (count[0] == n) {
-      // Equal keys: by record number (usually in order already).
-      auto by_record = [](const Entry& a, const Entry& b) {
-        return a.record_and_length < b.record_and_length;
-      };
-      if (!std::is_sorted(begin, end, by_record)) std::sort(begin, end, by_record);
+    std::fill(count, count + 257, 0);
+    for (size_t i = 0; i < n; ++i) ++count[group_of(data[i], depth)];
+    if (count[0] == n) {  // equal keys
+      finish_here(
+          [](const Entry& a, const Entry& b) { return a.record_and_length < b.record_and_length; });
       return;
     }
     size_t only = 0;
     while (count[only] == 0) ++only;
-    if (count[only] == n) {  // one byte value for all: look at the next byte
-      ++depth;
-      continue;
+    if (count[only] != n) break;
+    ++depth;  // one byte value for all: look at the next byte
+  }
+  size_t next[257];
+  size_t position = 0;
+  for (size_t g = 0; g < 257; ++g) {
+    next[g] = position;
+    position += count[g];
+  }
+  for (size_t i = 0; i < n; ++i) other[next[group_of(data[i], depth)]++] = data[i];
+  // The groups now lie in `other`; each is sorted from there.
+  position = 0;
+  for (size_t g = 0; g < 257; ++g) {
+    size_t size = count[g];
+    if (size == 0) continue;
+    Entry* group = other + position;
+    Entry* back = data + position;
+    if (g == 0) {
+      radix_sort(group, back, size, depth, !into_other);  // equal keys: by record number
+    } else {
+      radix_sort(group, back, size, depth + 1, !into_other);
     }
-    size_t next[257], stop[257];
-    size_t position = 0;
-    for (size_t g = 0; g < 257; ++g) {
-      next[g] = position;
-      position += count[g];
-      stop[g] = position;
-    }
-    for (size_t g = 0; g < 257; ++g) {
-      while (next[g] < stop[g]) {
-        Entry& slot = begin[next[g]];
-        size_t target = group_of(slot);
-        if (target == g) {
-          ++next[g];
-        } else {
-          std::swap(slot, begin[next[target]++]);
-        }
-      }
-    }
-    Entry* group_begin = begin;
-    for (size_t g = 0; g < 257; ++g) {
-      Entry* group_end = group_begin + count[g];
-      if (g == 0) {
-        radix_sort(group_begin, group_end, depth);  // all ended: ordered by record number
-      } else if (count[g] > 1) {
-        radix_sort(group_begin, group_end, depth + 1);
-      }
-      group_begin = group_end;
-    }
-    return;
+    position += size;
   }
 }
 
+namespace {
+// Working room of the sorts, shared by the indexes and kept between sorts.
+GrowingArray<KeyIndex::Entry>& sort_scratch() {
+  static GrowingArray<KeyIndex::Entry> scratch;
+  return scratch;
+}
+}  // namespace
+
 void KeyIndex::sort() {
   if (sorted_count_ < entries_.size()) {
-    auto by_key = [this](const Entry& a, const Entry& b) { return less(a, b); };
-    Entry* middle = entries_.begin() + sorted_count_;
-    radix_sort(middle, entries_.end(), 0);
-    std::inplace_merge(entries_.begin(), middle, entries_.end(), by_key);
+    // The new entries are sorted with the scratch room; when some were sorted before, both
+    // are merged into the scratch room, which then becomes the index's storage.
+    GrowingArray<Entry>& scratch = sort_scratch();
+    scratch.resize_for_overwrite(entries_.size());
+    Entry* sorted_end = entries_.begin() + sorted_count_;
+    size_t added = entries_.size() - sorted_count_;
+    radix_sort(sorted_end, scratch.begin(), added, 0, false);
+    if (sorted_count_ > 0) {
+      std::merge(entries_.begin(), sorted_end, sorted_end, entries_.end(), scratch.begin(),
+                 [this](const Entry& a, const Entry& b) { return less(a, b); });
+      entries_.swap(scratch);
+    }
     sorted_count_ = entries_.size();
   } else if (counted_ == entries_.size() && !counting_each_key_) {
     return;

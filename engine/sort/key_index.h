@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -44,6 +45,19 @@ class GrowingArray {
   const T& operator[](size_t i) const { return data_[i]; }
   const T& back() const { return data_[size_ - 1]; }
   void clear() { size_ = 0; }
+  void reserve(size_t capacity) {
+    if (capacity > capacity_) grow(capacity);
+  }
+  // Sets the size without writing the items (the caller fills them).
+  void resize_for_overwrite(size_t size) {
+    reserve(size);
+    size_ = size;
+  }
+  void swap(GrowingArray& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
   void push_back(const T& item) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = item;
@@ -71,6 +85,17 @@ class GrowingArray {
 
 class KeyIndex {
  public:
+  // An entry, 32 bytes. A key of up to 16 bytes is held in `head`, zero-padded; a longer key
+  // lives in the arena (its length, then its bytes), and `head` holds its first 8 bytes and its
+  // arena position.
+  static constexpr size_t kHeadSize = 16;
+  static constexpr uint64_t kLongKey = 31;  // length code of a key held in the arena
+  struct Entry {
+    char head[kHeadSize];
+    uint64_t offset;
+    uint64_t record_and_length;  // record number << 5 | length code (0 to 16, or kLongKey)
+  };
+
   // Adds an entry; false when the record already has this key (nothing is added).
   bool add(std::string_view key, uint64_t record_number, uint64_t offset);
   bool empty() const { return entries_.empty(); }
@@ -108,16 +133,6 @@ class KeyIndex {
   size_t memory_bytes() const;
 
  private:
-  // 32 bytes. A key of up to 16 bytes is held in `head`, zero-padded; a longer key lives in
-  // the arena (its length, then its bytes), and `head` holds its first 8 bytes and its arena
-  // position.
-  static constexpr size_t kHeadSize = 16;
-  static constexpr uint64_t kLongKey = 31;  // length code of a key held in the arena
-  struct Entry {
-    char head[kHeadSize];
-    uint64_t offset;
-    uint64_t record_and_length;  // record number << 5 | length code (0 to 16, or kLongKey)
-  };
   static uint64_t record_of(const Entry& e) { return e.record_and_length >> 5; }
   static uint64_t length_code(const Entry& e) { return e.record_and_length & 31; }
   std::string_view key_of(const Entry& e) const {
@@ -131,8 +146,11 @@ class KeyIndex {
   // Byte order of the keys of two entries: negative, zero or positive.
   int compare_keys(const Entry& a, const Entry& b) const;
   bool less(const Entry& a, const Entry& b) const;
-  // Sorts [begin, end), whose keys agree in their first `depth` bytes.
-  void radix_sort(Entry* begin, Entry* end, size_t depth);
+  // Sorts the `n` entries at `data`, whose keys agree in their first `depth` bytes, with the
+  // room at `other`; the result ends in `other` when `into_other`, else in `data`.
+  void radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other);
+  // 0 when the key ends before byte `depth`, else 1 + that byte.
+  uint64_t group_of(const Entry& e, size_t depth) const;
   // Inserts entry `index` into the distinct table; true when its key was new.
   bool insert_distinct(uint32_t index);
   void grow_distinct_table();

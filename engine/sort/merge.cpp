@@ -174,21 +174,16 @@ void merge(const std::string& sorted_file1, const std::string& sorted_file2,
   out.close();
 }
 
-void execute_merge(int& filecounter, const std::string& stem, const std::string& mergedfile,
-                   const MergeSettings& settings) {
-  auto remove_merged = [&](const std::vector<std::string>& files) {
-    if (settings.keep_chunks) return;
-    for (const std::string& file : files) host::delete_file(file);
-  };
+std::vector<MergeStep> plan_merge(int filecounter) {
+  std::vector<MergeStep> steps;
   int i = 1;
   if (filecounter >= 5) {
-    std::vector<std::string> group;
+    std::vector<int> group;
     while (i <= filecounter) {
-      group.push_back(chunk_file_name(stem, i));
+      group.push_back(i);
       if (i % static_cast<int>(kMaxMergeFiles) == 0 || i == filecounter) {
         ++filecounter;
-        merge_queue(group, chunk_file_name(stem, filecounter), settings);
-        remove_merged(group);
+        steps.push_back(MergeStep{group, filecounter});
         group.clear();
         if (i + 1 == filecounter) break;
       }
@@ -197,16 +192,60 @@ void execute_merge(int& filecounter, const std::string& stem, const std::string&
   } else {
     while (i < filecounter) {
       ++filecounter;
-      std::vector<std::string> pair{chunk_file_name(stem, i), chunk_file_name(stem, i + 1)};
-      merge(pair[0], pair[1], chunk_file_name(stem, filecounter), settings);
-      remove_merged(pair);
+      steps.push_back(MergeStep{{i, i + 1}, filecounter});
       i += 2;
     }
   }
-  if (filecounter == 0) return;
-  std::string last = chunk_file_name(stem, filecounter);
-  if (!host::rename_file(last, mergedfile)) {
-    throw HostFailure("cannot rename " + last + " to " + mergedfile + ": " +
+  return steps;
+}
+
+std::vector<std::string> merge_but_last_step(int& filecounter, const std::string& stem,
+                                             const MergeSettings& settings) {
+  bool pairwise = filecounter < 5;
+  std::vector<MergeStep> steps = plan_merge(filecounter);
+  if (steps.empty()) {
+    if (filecounter == 0) return {};
+    return {chunk_file_name(stem, filecounter)};
+  }
+  for (size_t s = 0; s + 1 < steps.size(); ++s) {
+    std::vector<std::string> inputs;
+    for (int number : steps[s].inputs) inputs.push_back(chunk_file_name(stem, number));
+    std::string output = chunk_file_name(stem, steps[s].output);
+    if (pairwise) {
+      merge(inputs[0], inputs[1], output, settings);
+    } else {
+      merge_queue(inputs, output, settings);
+    }
+    if (!settings.keep_chunks) {
+      for (const std::string& file : inputs) host::delete_file(file);
+    }
+  }
+  filecounter = steps.back().output - 1;
+  std::vector<std::string> last;
+  for (int number : steps.back().inputs) last.push_back(chunk_file_name(stem, number));
+  return last;
+}
+
+void execute_merge(int& filecounter, const std::string& stem, const std::string& mergedfile,
+                   const MergeSettings& settings) {
+  bool pairwise = filecounter < 5;
+  std::vector<std::string> last = merge_but_last_step(filecounter, stem, settings);
+  if (last.empty()) return;  // no chunk: no merged file
+  std::string source = last[0];
+  if (last.size() > 1) {
+    ++filecounter;
+    source = chunk_file_name(stem, filecounter);
+    if (pairwise) {
+      merge(last[0], last[1], source, settings);
+    } else {
+      merge_queue(last, source, settings);
+    }
+    if (!settings.keep_chunks) {
+      for (const std::string& file : last) host::delete_file(file);
+    }
+  }
+  if (!host::rename_file(source, mergedfile)) {
+    throw HostFailure("cannot rename " + source + " to " + mergedfile + ": " +
                       host::last_error_text());
   }
 }

@@ -30,6 +30,20 @@ struct MergeSettings {
   bool keep_chunks = false;
 };
 
+// One merge of the series: chunks `inputs` into chunk `output`.
+struct MergeStep {
+  std::vector<int> inputs;
+  int output;
+};
+// The merges of a series of `filecounter` chunks, in order (none for 0 or 1 chunk).
+std::vector<MergeStep> plan_merge(int filecounter);
+
+// Runs every merge of the series but the last and returns the chunk files the last one would
+// merge (for a single chunk, that chunk; none without chunks), for a reader that merges them
+// as it reads. `filecounter` ends as the number of the last chunk written.
+std::vector<std::string> merge_but_last_step(int& filecounter, const std::string& stem,
+                                             const MergeSettings& settings);
+
 // Merges the chunks 1..filecounter of `stem` into `mergedfile`; `filecounter` ends as the
 // number of the last chunk written. With no chunk, `mergedfile` is not created. A chunk that
 // vanished or a failed rename throws HostFailure.
