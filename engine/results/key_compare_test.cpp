@@ -91,7 +91,12 @@ class KeyCompareTest : public sort_testing::WorkingFolder {
       finish_input_file(state, file);
     }
     RecordingHooks hooks(pairs);
+    ::testing::internal::CaptureStdout();  // the merge trace of --debug=2
     compare_keys(state, hooks);
+    state.out().flush();
+    std::string trace = ::testing::internal::GetCapturedStdout();
+    bool kept = std::string(debug) == "2" && state.sort.do_merge;
+    EXPECT_EQ(trace, kept ? "Executing keysmerge...\r\n" : "");
     Outcome outcome;
     const ResultNames& n = state.names;
     for (const std::string* name :

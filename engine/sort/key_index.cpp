@@ -126,7 +126,7 @@ uint64_t KeyIndex::group_of(const Entry& e, size_t depth) const {
 }
 
 void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other) {
-  constexpr size_t kSmall = 64;
+  constexpr size_t kSmall = 32;
   auto finish_here = [&](auto order) {
     if (!std::is_sorted(data, data + n, order)) std::sort(data, data + n, order);
     if (into_other) std::memcpy(static_cast<void*>(other), data, n * sizeof(Entry));
@@ -147,7 +147,17 @@ void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, boo
     size_t only = 0;
     while (count[only] == 0) ++only;
     if (count[only] != n) break;
-    ++depth;  // one byte value for all: look at the next byte
+    // One byte value for all: go on behind the bytes that all keys share.
+    std::string_view first = key_of(data[0]);
+    size_t shared = first.size();
+    for (size_t i = 1; i < n && shared > depth + 1; ++i) {
+      std::string_view key = key_of(data[i]);
+      size_t limit = std::min(shared, key.size());
+      size_t j = depth + 1;
+      while (j < limit && key[j] == first[j]) ++j;
+      shared = j;
+    }
+    depth = std::max(depth + 1, std::min(shared, first.size()));
   }
   size_t next[257];
   size_t position = 0;
