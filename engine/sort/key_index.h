@@ -34,6 +34,16 @@ class GrowingArray {
   ~GrowingArray() { std::free(data_); }
   GrowingArray(const GrowingArray&) = delete;
   GrowingArray& operator=(const GrowingArray&) = delete;
+  GrowingArray(GrowingArray&& other) noexcept { swap(other); }
+  GrowingArray& operator=(GrowingArray&& other) noexcept {
+    if (this != &other) {
+      std::free(data_);
+      data_ = nullptr;
+      size_ = capacity_ = 0;
+      swap(other);
+    }
+    return *this;
+  }
 
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
