@@ -34,8 +34,9 @@ class ComparisonHooks {
  public:
   virtual ~ComparisonHooks() = default;
 
-  // Before the first key; `path` tells which comparison runs (in memory, or over the merged
-  // files "debug_file1_merged.txt" and "debug_file2_merged.txt").
+  // Before the first key; `path` tells which comparison runs: over the key indexes in memory,
+  // or over the merged chunk files of the two inputs (the merge path; the sort-key lines of
+  // the records are then rebuilt from key, record number and offset).
   virtual void begin(ComparisonPath path) { (void)path; }
   // True when pair() is wanted: every file-1 record of a key in both files meets every file-2
   // record of that key (value differences, joins, field differences). Only then does the merge

@@ -164,10 +164,11 @@ void keysevaluate(RunState& state, ComparisonHooks& hooks) {
   KeyIndex& keys2 = state.sort.KEY2_KEYS;
   keys1.sort();
   keys2.sort();
+  KeyIndex::release_sort_room();
   MemoryKeyStream stream1(keys1), stream2(keys2);
   run_walk(state, stream1, stream2, hooks, ComparisonPath::kInMemory);
-  keys1.clear();
-  keys2.clear();
+  keys1.release();
+  keys2.release();
 }
 
 void keysmerge(RunState& state, const std::string& SortedFile1, const std::string& SortedFile2,
@@ -190,6 +191,7 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
     keysevaluate(state, hooks);
     return;
   }
+  KeyIndex::release_sort_room();
   sort.argv1width = decimal_digits(state.input1.fnr);
   sort.argv2width = decimal_digits(state.input2.fnr);
   sort.argv1fmt = "%0" + std::to_string(sort.argv1width) + "s";

@@ -112,6 +112,13 @@ void KeyIndex::clear() {
   distinct_table_.clear();
 }
 
+void KeyIndex::release() {
+  clear();
+  arena_ = GrowingArray<char>();
+  entries_ = GrowingArray<Entry>();
+  distinct_table_ = std::vector<uint64_t>();
+}
+
 // Most significant byte first: the entries are distributed by their key byte at `depth` (a key
 // that ends there comes first) from `data` into `other`, then each group is sorted by the next
 // byte from `other` back into `data`, and so on; small groups go to a comparison sort, and a
@@ -189,6 +196,8 @@ GrowingArray<KeyIndex::Entry>& sort_scratch() {
   return scratch;
 }
 }  // namespace
+
+void KeyIndex::release_sort_room() { sort_scratch() = GrowingArray<Entry>(); }
 
 void KeyIndex::sort() {
   if (sorted_count_ < entries_.size()) {

@@ -112,6 +112,10 @@ class KeyIndex {
   size_t size() const { return entries_.size(); }
   // Drops every entry and the counts; keeps the memory for reuse.
   void clear();
+  // Drops every entry and gives the memory back.
+  void release();
+  // Gives back the working room that sorting keeps for the next sort.
+  static void release_sort_room();
 
   // Orders the entries by key bytes, then record number, and counts the distinct keys.
   void sort();

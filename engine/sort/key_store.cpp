@@ -14,7 +14,7 @@ void write_chunks(RunState& state, int file) {
   SortState& sort = state.sort;
   if (file == 2) {
     sort_to_tempfile(sort.KEY1_KEYS, state.input1.filecounter, sort.mergefname[1]);
-    sort.KEY1_KEYS.clear();
+    sort.KEY1_KEYS.release();  // file 1 has no more keys
     sort.length_key1_keys = 0;
   }
   KeyIndex& index = sort.keys(file);
@@ -72,7 +72,7 @@ void finish_input_file(RunState& state, int file) {
   if (sort.do_merge && sort.bytescount != 0) {
     KeyIndex& index = sort.keys(file);
     sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
-    index.clear();
+    index.release();  // the file has no more keys
     sort.bytescount = 0;
   }
   if (file == 1) {
