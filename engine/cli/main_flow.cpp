@@ -21,11 +21,12 @@ namespace {
 
 RunState* interrupted_run = nullptr;
 
-// On SIGINT or SIGTERM the temporary files of this process go, unless they are kept for
-// inspection.
+// On SIGINT or SIGTERM the intermediate and temporary files of this process go, unless they
+// are kept for inspection. Files are only unlinked here: buffers may be in mid-write.
 void remove_temporary_files_on_interrupt() {
   RunState* state = interrupted_run;
   if (state == nullptr || state->option_is("--debug", "2")) return;
+  for (const std::string* file : intermediate_files(state->names)) host::delete_file(*file);
   for (int i = 1; i <= 8; ++i) {
     if (state->sort.mergefname[i].empty()) continue;
     for (const std::string& name : host::find_files("$" + state->sort.mergefname[i] + ".*$")) {
@@ -87,16 +88,46 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   return print_summary(state);
 }
 
-// Runs `step`; an EngineError it raises is printed and gives status 2.
-template <typename Step>
-bool run_reporting_errors(RunState& state, int& status, Step step) {
+void report_host_failure(RunState& state, const char* text) {
   try {
-    step();
-    return true;
-  } catch (const EngineError& error) {
-    state.out().write_line(error.text());
+    state.out().flush();  // what was printed before the failure comes first
+  } catch (...) {
+  }
+  std::fprintf(stderr, "morvane: fatal error: %s\r\n", text);
+}
+
+// Runs `step` and turns every way it can stop into the report and exit status of the run:
+// an Engine check prints its message (after removing old results where it asks for that),
+// a host failure its line on standard error.
+template <typename Step>
+void run_guarded(RunState& state, int& status, Step step) {
+  try {
+    try {
+      step();
+    } catch (const EngineError& error) {
+      status = 2;
+      if (error.remove_old_results()) {
+        try {
+          delete_existing_result_files(state);
+        } catch (const EngineError& deletion_error) {
+          // A result file that cannot be removed is reported instead.
+          state.out().write_line(deletion_error.text());
+          return;
+        }
+      }
+      state.out().write_line(error.text());
+    } catch (const RunStop& stop) {
+      status = stop.status();
+    }
+  } catch (const HostFailure& failure) {
+    report_host_failure(state, failure.what());
     status = 2;
-    return false;
+  } catch (const std::bad_alloc&) {
+    report_host_failure(state, "memory exhausted");
+    status = 2;
+  } catch (const std::exception& failure) {
+    report_host_failure(state, failure.what());
+    status = 2;
   }
 }
 
@@ -107,40 +138,13 @@ int run_engine(const std::vector<std::string>& args) {
   int status = 0;
   interrupted_run = &state;
   host::on_interrupt(remove_temporary_files_on_interrupt);
-  try {
-    try {
-      status = run_phases(state, args);
-    } catch (const EngineError& error) {
-      status = 2;
-      bool removed = !error.remove_old_results() ||
-                     run_reporting_errors(state, status,
-                                          [&] { delete_existing_result_files(state); });
-      if (removed) state.out().write_line(error.text());
-    } catch (const RunStop& stop) {
-      status = stop.status();
-    }
-    run_reporting_errors(state, status, [&] { end_of_run_cleanup(state); });
+  run_guarded(state, status, [&] { status = run_phases(state, args); });
+  // The end-of-run clean-up runs exactly once, whichever way the run ended.
+  run_guarded(state, status, [&] { end_of_run_cleanup(state); });
+  run_guarded(state, status, [&] {
     state.outputs.close_all();
     state.out().flush();
-  } catch (const HostFailure& failure) {
-    try {
-      state.out().flush();
-    } catch (...) {
-    }
-    std::fprintf(stderr, "morvane: fatal error: %s\r\n", failure.what());
-    try {
-      end_of_run_cleanup(state);
-    } catch (...) {
-    }
-    status = 2;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "morvane: fatal error: memory exhausted\r\n");
-    try {
-      end_of_run_cleanup(state);
-    } catch (...) {
-    }
-    status = 2;
-  }
+  });
   interrupted_run = nullptr;
   return status;
 }

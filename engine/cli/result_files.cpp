@@ -147,25 +147,27 @@ void printfile(RunState& state, const std::string& file) {
   out.write_line("");
 }
 
+std::vector<const std::string*> intermediate_files(const ResultNames& n) {
+  return {
+      &n.debug_file1_merged,
+      &n.debug_file2_merged,
+      &n.debug_file1_merged_key_both_in_file1_and_file2,
+      &n.debug_file2_merged_key_both_in_file1_and_file2,
+      &n.debug_file1_merged_key_only_in_file1,
+      &n.debug_file2_merged_key_only_in_file2,
+      &n.debug_file1_merged_key_both_in_file1_and_file2_values,
+      &n.debug_file2_merged_key_both_in_file1_and_file2_values,
+      &n.debug_joined_key_both_in_file1_and_file2,
+      &n.debug_joined_key_both_in_file1_and_file2_values,
+      &n.debug_joined_key_file1_leftjoin,
+      &n.debug_joined_key_file1_leftjoin_values,
+      &n.debug_file1_merged_key_only_in_file1_values,
+      &n.debug_file2_merged_key_only_in_file2_values};
+}
+
 void end_of_run_cleanup(RunState& state) {
   if (state.option_is("--debug", "2")) return;
-  const ResultNames& n = state.names;
-  for (const std::string* file : {
-           &n.debug_file1_merged,
-           &n.debug_file2_merged,
-           &n.debug_file1_merged_key_both_in_file1_and_file2,
-           &n.debug_file2_merged_key_both_in_file1_and_file2,
-           &n.debug_file1_merged_key_only_in_file1,
-           &n.debug_file2_merged_key_only_in_file2,
-           &n.debug_file1_merged_key_both_in_file1_and_file2_values,
-           &n.debug_file2_merged_key_both_in_file1_and_file2_values,
-           &n.debug_joined_key_both_in_file1_and_file2,
-           &n.debug_joined_key_both_in_file1_and_file2_values,
-           &n.debug_joined_key_file1_leftjoin,
-           &n.debug_joined_key_file1_leftjoin_values,
-           &n.debug_file1_merged_key_only_in_file1_values,
-           &n.debug_file2_merged_key_only_in_file2_values,
-       }) {
+  for (const std::string* file : intermediate_files(state.names)) {
     closefile_deletefile(state, *file, true);
   }
   delete_temporary_files(state);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morvane {
 
 struct RunState;
+struct ResultNames;
 
 // The extension of an input file name for the value and join names: the last piece after
 // "." of the base name, lower-cased; "txt" when there is none or it is empty.
@@ -24,6 +26,8 @@ void delete_fileswildcard(RunState& state, const std::string& files, bool check)
 void delete_existing_result_files(RunState& state);
 // Prints a file ("file1" / "file2" stand for the input files) on standard output.
 void printfile(RunState& state, const std::string& file);
+// The intermediate files of the merge path, which the end-of-run clean-up removes.
+std::vector<const std::string*> intermediate_files(const ResultNames& names);
 // The end-of-run clean-up: unless --debug is 2, the intermediate files and the temporary files
 // of this process go. Runs exactly once per run, on every way out.
 void end_of_run_cleanup(RunState& state);
