@@ -99,6 +99,36 @@ TEST_F(MergeTest, NumbersMergedChunks) {
   }
 }
 
+TEST_F(MergeTest, LeavesTheLastMergeToTheReader) {
+  struct Case {
+    int chunks;
+    std::vector<int> last_inputs;
+    int counter;  // the last chunk written
+  };
+  const Case cases[] = {
+      {0, {}, 0},
+      {1, {1}, 1},
+      {2, {1, 2}, 2},
+      {3, {3, 4}, 4},
+      {10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},
+      {11, {11, 12}, 12},
+      {25, {21, 22, 23, 24, 25, 26, 27}, 27},
+  };
+  for (const Case& c : cases) {
+    sort_testing::clear_folder();
+    for (int i = 1; i <= c.chunks; ++i) chunk(i, {std::to_string(i) + ",0,k"});
+    int counter = c.chunks;
+    std::vector<std::string> last = merge_but_last_step(counter, kStem, MergeSettings());
+    std::vector<std::string> expected;
+    for (int number : c.last_inputs) expected.push_back(chunk_file_name(kStem, number));
+    EXPECT_EQ(last, expected) << c.chunks << " chunks";
+    EXPECT_EQ(counter, c.counter) << c.chunks << " chunks";
+    // Only the inputs of the last merge are left.
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_names(), expected) << c.chunks << " chunks";
+  }
+}
+
 TEST_F(MergeTest, OrdersByKeyBytesThenRecordNumberThenChunk) {
   struct Case {
     const char* name;
