@@ -133,27 +133,37 @@ uint64_t KeyIndex::group_of(const Entry& e, size_t depth) const {
 }
 
 void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other) {
-  constexpr size_t kSmall = 32;
-  auto finish_here = [&](auto order) {
-    if (!std::is_sorted(data, data + n, order)) std::sort(data, data + n, order);
+  constexpr size_t kSmall = 64;
+  auto put_back = [&]() {
     if (into_other) std::memcpy(static_cast<void*>(other), data, n * sizeof(Entry));
   };
   size_t count[257];
+  size_t low, high;  // the groups in use lie between these
   for (;;) {
     if (n <= kSmall) {
-      finish_here([this](const Entry& a, const Entry& b) { return less(a, b); });
+      std::sort(data, data + n, [this](const Entry& a, const Entry& b) { return less(a, b); });
+      put_back();
       return;
     }
     std::fill(count, count + 257, 0);
-    for (size_t i = 0; i < n; ++i) ++count[group_of(data[i], depth)];
-    if (count[0] == n) {  // equal keys
-      finish_here(
-          [](const Entry& a, const Entry& b) { return a.record_and_length < b.record_and_length; });
+    low = 256, high = 0;
+    for (size_t i = 0; i < n; ++i) {
+      size_t g = group_of(data[i], depth);
+      ++count[g];
+      low = std::min(low, g);
+      high = std::max(high, g);
+    }
+    if (high == 0) {
+      // Equal keys: by record number. The distribution keeps the order of entry, which is
+      // the order of record numbers, so this is rarely more than a check.
+      auto by_record = [](const Entry& a, const Entry& b) {
+        return a.record_and_length < b.record_and_length;
+      };
+      if (!std::is_sorted(data, data + n, by_record)) std::sort(data, data + n, by_record);
+      put_back();
       return;
     }
-    size_t only = 0;
-    while (count[only] == 0) ++only;
-    if (count[only] != n) break;
+    if (low != high) break;
     // One byte value for all: go on behind the bytes that all keys share.
     std::string_view first = key_of(data[0]);
     size_t shared = first.size();
@@ -168,23 +178,18 @@ void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, boo
   }
   size_t next[257];
   size_t position = 0;
-  for (size_t g = 0; g < 257; ++g) {
+  for (size_t g = low; g <= high; ++g) {
     next[g] = position;
     position += count[g];
   }
   for (size_t i = 0; i < n; ++i) other[next[group_of(data[i], depth)]++] = data[i];
-  // The groups now lie in `other`; each is sorted from there.
+  // The groups now lie in `other`; each is sorted from there (keys that ended at `depth` are
+  // equal, the others go on with the next byte).
   position = 0;
-  for (size_t g = 0; g < 257; ++g) {
+  for (size_t g = low; g <= high; ++g) {
     size_t size = count[g];
     if (size == 0) continue;
-    Entry* group = other + position;
-    Entry* back = data + position;
-    if (g == 0) {
-      radix_sort(group, back, size, depth, !into_other);  // equal keys: by record number
-    } else {
-      radix_sort(group, back, size, depth + 1, !into_other);
-    }
+    radix_sort(other + position, data + position, size, g == 0 ? depth : depth + 1, !into_other);
     position += size;
   }
 }
