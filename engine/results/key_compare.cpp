@@ -100,7 +100,7 @@ class ComparisonWalk {
       hooks_.record_only_in(file, key_, stream.record());
       ++count;
       stream.advance();
-    } while (stream.has() && stream.key() == key_);
+    } while (stream.continues(key_));
     files_.key_of_file(file, key_, count, first);
     files_.only_in(file, key_);
     hooks_.key_done(key_, file == 1 ? KeyClass::kOnlyInFile1 : KeyClass::kOnlyInFile2);
@@ -115,7 +115,7 @@ class ComparisonWalk {
       hooks_.record_in_both(2, key_, stream2_.record());
       ++count2;
       stream2_.advance();
-    } while (stream2_.has() && stream2_.key() == key_);
+    } while (stream2_.continues(key_));
 
     RecordRef first1 = stream1_.record();
     uint64_t count1 = 0;
@@ -129,10 +129,10 @@ class ComparisonWalk {
         do {
           hooks_.pair(key_, record1, stream2_.record());
           stream2_.advance();
-        } while (stream2_.has() && stream2_.key() == key_);
+        } while (stream2_.continues(key_));
       }
       stream1_.advance();
-    } while (stream1_.has() && stream1_.key() == key_);
+    } while (stream1_.continues(key_));
 
     files_.key_of_file(1, key_, count1, first1);
     files_.key_of_file(2, key_, count2, first2);

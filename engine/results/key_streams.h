@@ -7,6 +7,8 @@
 // Interface shared by both (the walk is a template over it):
 //   bool has() const;  std::string_view key() const;  RecordRef record() const;
 //   void advance();    Mark mark() const;              void reset(Mark);
+//   bool continues(std::string_view run_key) const;  // has() and key() == run_key, right
+//                                                     // after advance() from that run
 // key() stays valid until the next advance() or reset().
 #pragma once
 
@@ -33,6 +35,10 @@ class MemoryKeyStream {
     return RecordRef{index_.record_number(position_), index_.offset(position_)};
   }
   void advance() { ++position_; }
+  // The entry before is of the run: comparing with it needs no key bytes outside the entries.
+  bool continues(std::string_view) const {
+    return has() && index_.same_key(position_, position_ - 1);
+  }
   Mark mark() const { return position_; }
   void reset(Mark mark) { position_ = mark; }
 
@@ -52,6 +58,7 @@ class MergedFileKeyStream {
   std::string_view key() const { return line_.key; }
   RecordRef record() const { return RecordRef{line_.record_number, line_.offset}; }
   void advance();
+  bool continues(std::string_view run_key) const { return has_ && line_.key == run_key; }
   Mark mark() const { return reader_.line_start(); }
   void reset(Mark mark);
 
@@ -81,6 +88,9 @@ class MergingKeyStream {
     return RecordRef{current_->line.record_number, current_->line.offset};
   }
   void advance();
+  bool continues(std::string_view run_key) const {
+    return current_ != nullptr && current_->line.key == run_key;
+  }
   Mark mark() const;
   void reset(const Mark& mark);
 

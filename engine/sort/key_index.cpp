@@ -10,14 +10,6 @@
 namespace morvane {
 namespace {
 
-// Eight bytes as a number whose order is their byte order.
-inline uint64_t load_big_endian(const char* bytes) {
-  uint64_t value;
-  std::memcpy(&value, bytes, 8);
-  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-  return value;
-}
-
 inline uint64_t hash_of(std::string_view key) {
   uint64_t h = std::hash<std::string_view>()(key);
   return (h ^ (h >> 32)) & 0xFFFFFFFFu;
@@ -29,19 +21,7 @@ inline size_t first_slot(uint64_t hash, size_t mask) {
 
 }  // namespace
 
-// The first 8 bytes decide unless they are equal (a key shorter than that is padded with zero
-// bytes, which tie with real zero bytes; the shorter key is then a prefix of the other). Two
-// short keys go on with their next 8 bytes and then their lengths, other keys with the bytes
-// behind the first 8.
-int KeyIndex::compare_keys(const Entry& a, const Entry& b) const {
-  uint64_t a0 = load_big_endian(a.head), b0 = load_big_endian(b.head);
-  if (a0 != b0) return a0 < b0 ? -1 : 1;
-  uint64_t ca = length_code(a), cb = length_code(b);
-  if (ca != kLongKey && cb != kLongKey) {
-    uint64_t a1 = load_big_endian(a.head + 8), b1 = load_big_endian(b.head + 8);
-    if (a1 != b1) return a1 < b1 ? -1 : 1;
-    return ca < cb ? -1 : (ca > cb ? 1 : 0);
-  }
+int KeyIndex::compare_long_keys(const Entry& a, const Entry& b) const {
   std::string_view ka = key_of(a), kb = key_of(b);
   ka.remove_prefix(std::min<size_t>(8, ka.size()));
   kb.remove_prefix(std::min<size_t>(8, kb.size()));
@@ -49,12 +29,6 @@ int KeyIndex::compare_keys(const Entry& a, const Entry& b) const {
   int c = n == 0 ? 0 : std::memcmp(ka.data(), kb.data(), n);
   if (c != 0) return c;
   return ka.size() < kb.size() ? -1 : (ka.size() > kb.size() ? 1 : 0);
-}
-
-bool KeyIndex::less(const Entry& a, const Entry& b) const {
-  int c = compare_keys(a, b);
-  if (c != 0) return c < 0;
-  return a.record_and_length < b.record_and_length;
 }
 
 bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset) {
@@ -132,7 +106,7 @@ uint64_t KeyIndex::group_of(const Entry& e, size_t depth) const {
   return depth < key.size() ? 1 + static_cast<unsigned char>(key[depth]) : 0;
 }
 
-void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other) {
+uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other) {
   constexpr size_t kSmall = 64;
   auto put_back = [&]() {
     if (into_other) std::memcpy(static_cast<void*>(other), data, n * sizeof(Entry));
@@ -142,8 +116,10 @@ void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, boo
   for (;;) {
     if (n <= kSmall) {
       std::sort(data, data + n, [this](const Entry& a, const Entry& b) { return less(a, b); });
+      uint64_t distinct = n == 0 ? 0 : 1;
+      for (size_t i = 1; i < n; ++i) distinct += compare_keys(data[i - 1], data[i]) != 0;
       put_back();
-      return;
+      return distinct;
     }
     std::fill(count, count + 257, 0);
     low = 256, high = 0;
@@ -161,7 +137,7 @@ void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, boo
       };
       if (!std::is_sorted(data, data + n, by_record)) std::sort(data, data + n, by_record);
       put_back();
-      return;
+      return 1;
     }
     if (low != high) break;
     // One byte value for all: go on behind the bytes that all keys share.
@@ -184,14 +160,17 @@ void KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, boo
   }
   for (size_t i = 0; i < n; ++i) other[next[group_of(data[i], depth)]++] = data[i];
   // The groups now lie in `other`; each is sorted from there (keys that ended at `depth` are
-  // equal, the others go on with the next byte).
+  // equal, the others go on with the next byte). Keys of different groups differ.
+  uint64_t distinct = 0;
   position = 0;
   for (size_t g = low; g <= high; ++g) {
     size_t size = count[g];
     if (size == 0) continue;
-    radix_sort(other + position, data + position, size, g == 0 ? depth : depth + 1, !into_other);
+    distinct += radix_sort(other + position, data + position, size, g == 0 ? depth : depth + 1,
+                           !into_other);
     position += size;
   }
+  return distinct;
 }
 
 namespace {
@@ -205,30 +184,38 @@ GrowingArray<KeyIndex::Entry>& sort_scratch() {
 void KeyIndex::release_sort_room() { sort_scratch() = GrowingArray<Entry>(); }
 
 void KeyIndex::sort() {
-  if (sorted_count_ < entries_.size()) {
+  size_t n = entries_.size();
+  if (sorted_count_ == n && counted_ == n && !counting_each_key_) return;
+  uint64_t distinct = 0;
+  if (sorted_count_ < n) {
     // The new entries are sorted with the scratch room; when some were sorted before, both
-    // are merged into the scratch room, which then becomes the index's storage.
+    // are merged into the scratch room, which then becomes the index's storage. Distinct keys
+    // are counted on the way.
     GrowingArray<Entry>& scratch = sort_scratch();
-    scratch.resize_for_overwrite(entries_.size());
+    scratch.resize_for_overwrite(n);
     Entry* sorted_end = entries_.begin() + sorted_count_;
-    size_t added = entries_.size() - sorted_count_;
-    radix_sort(sorted_end, scratch.begin(), added, 0, false);
-    if (sorted_count_ > 0) {
-      std::merge(entries_.begin(), sorted_end, sorted_end, entries_.end(), scratch.begin(),
-                 [this](const Entry& a, const Entry& b) { return less(a, b); });
+    uint64_t distinct_added = radix_sort(sorted_end, scratch.begin(), n - sorted_count_, 0, false);
+    if (sorted_count_ == 0) {
+      distinct = distinct_added;
+    } else {
+      const Entry *a = entries_.begin(), *b = sorted_end;
+      Entry* out = scratch.begin();
+      auto put = [&](const Entry& e) {
+        if (out == scratch.begin() || compare_keys(out[-1], e) != 0) ++distinct;
+        *out++ = e;
+      };
+      while (a != sorted_end && b != entries_.end()) put(less(*b, *a) ? *b++ : *a++);
+      while (a != sorted_end) put(*a++);
+      while (b != entries_.end()) put(*b++);
       entries_.swap(scratch);
     }
-    sorted_count_ = entries_.size();
-  } else if (counted_ == entries_.size() && !counting_each_key_) {
-    return;
+    sorted_count_ = n;
+  } else {
+    for (size_t i = 0; i < n; ++i) distinct += i == 0 || !same_key(i, i - 1);
   }
-  // The entries moved: count afresh; the table (pointing to entries) is not needed any more.
-  uint64_t count = 0;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (i == 0 || !same_key(i, i - 1)) ++count;
-  }
-  distinct_count_ = count;
-  counted_ = entries_.size();
+  distinct_count_ = distinct;
+  counted_ = n;
+  // The table pointed to entries that moved; it is not needed any more.
   counting_each_key_ = false;
   distinct_table_.clear();
   distinct_table_.shrink_to_fit();

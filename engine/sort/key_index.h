@@ -14,6 +14,7 @@
 // has every new key counted as it comes (count_each_key: a hash table of the distinct keys).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -157,12 +158,38 @@ class KeyIndex {
     std::memcpy(&length, arena_.data() + position, 8);
     return std::string_view(arena_.data() + position + 8, length);
   }
-  // Byte order of the keys of two entries: negative, zero or positive.
-  int compare_keys(const Entry& a, const Entry& b) const;
-  bool less(const Entry& a, const Entry& b) const;
+  static uint64_t load_big_endian(const char* bytes) {
+    uint64_t value;
+    std::memcpy(&value, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    return value;
+  }
+  // Byte order of the keys of two entries: negative, zero or positive. The first 8 bytes
+  // decide unless they are equal (a key shorter than that is padded with zero bytes, which tie
+  // with real zero bytes; the shorter key is then a prefix of the other). Two short keys go on
+  // with their next 8 bytes and then their lengths, other keys with the bytes behind the first
+  // 8.
+  int compare_keys(const Entry& a, const Entry& b) const {
+    uint64_t a0 = load_big_endian(a.head), b0 = load_big_endian(b.head);
+    if (a0 != b0) return a0 < b0 ? -1 : 1;
+    uint64_t ca = length_code(a), cb = length_code(b);
+    if (ca != kLongKey && cb != kLongKey) {
+      uint64_t a1 = load_big_endian(a.head + 8), b1 = load_big_endian(b.head + 8);
+      if (a1 != b1) return a1 < b1 ? -1 : 1;
+      return ca < cb ? -1 : (ca > cb ? 1 : 0);
+    }
+    return compare_long_keys(a, b);
+  }
+  int compare_long_keys(const Entry& a, const Entry& b) const;
+  bool less(const Entry& a, const Entry& b) const {
+    int c = compare_keys(a, b);
+    if (c != 0) return c < 0;
+    return a.record_and_length < b.record_and_length;
+  }
   // Sorts the `n` entries at `data`, whose keys agree in their first `depth` bytes, with the
-  // room at `other`; the result ends in `other` when `into_other`, else in `data`.
-  void radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other);
+  // room at `other`; the result ends in `other` when `into_other`, else in `data`. Returns the
+  // number of distinct keys.
+  uint64_t radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other);
   // 0 when the key ends before byte `depth`, else 1 + that byte.
   uint64_t group_of(const Entry& e, size_t depth) const;
   // Inserts entry `index` into the distinct table; true when its key was new.

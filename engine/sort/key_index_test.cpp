@@ -83,6 +83,9 @@ TEST(KeyIndexTest, SortAgreesWithByteOrderOnRandomKeys) {
       return c != 0 ? c < 0 : a.second < b.second;
     });
     ASSERT_EQ(index.size(), expected.size());
+    std::set<std::string> distinct;
+    for (const auto& e : expected) distinct.insert(e.first);
+    EXPECT_EQ(index.distinct_upper_bound(), distinct.size()) << "round " << round;
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(index.key(i), expected[i].first) << "round " << round << ", entry " << i;
       ASSERT_EQ(index.record_number(i), expected[i].second) << "round " << round << ", " << i;
