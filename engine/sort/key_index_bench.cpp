@@ -36,7 +36,7 @@ void BM_AddAndSort(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AddAndSort)->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAndSort)->Args({1 << 20, 0})->Args({4 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
 
 void BM_Add(benchmark::State& state) {
   std::vector<std::string> keys = make_keys(static_cast<size_t>(state.range(0)), state.range(1));
@@ -49,7 +49,7 @@ void BM_Add(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Add)->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Add)->Args({1 << 20, 0})->Args({4 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
 
 void BM_SortKeyLines(benchmark::State& state) {
   std::vector<std::string> keys = make_keys(1 << 16, false);
