@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,105 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitCountsFile1WhileFile2IsRead) {
   EXPECT_EQ(state_.input2.filecounter, 1);
   enter({{2, "z", 4, 6}});
   EXPECT_EQ(state_.input2.filecounter, 2);
+}
+
+// Chunks as a plain count of distinct keys after every entry gives them: one list of
+// "record,offset,key" lines per chunk, in order of writing.
+std::vector<std::vector<std::string>> chunks_by_plain_count(const std::vector<Key>& keys,
+                                                            uint64_t limit, int file_wanted) {
+  std::vector<std::vector<std::string>> chunks[3];
+  std::vector<std::string> held[3];
+  std::set<std::string> distinct[3];
+  std::set<std::pair<uint64_t, std::string>> entered[3];
+  bool merging = false;
+  auto write = [&](int file) {
+    if (held[file].empty()) return;
+    chunks[file].push_back(held[file]);
+    held[file].clear();
+    distinct[file].clear();
+    entered[file].clear();
+  };
+  int file = 1;
+  for (size_t i = 0; i <= keys.size(); ++i) {
+    if (i == keys.size() || keys[i].file != file) {
+      if (merging) write(file);  // the end of a file
+      if (i == keys.size()) break;
+      file = keys[i].file;
+    }
+    const Key& k = keys[i];
+    if (entered[file].insert({k.record_number, k.key}).second) {
+      held[file].push_back(std::to_string(k.record_number) + "," + std::to_string(k.offset) + "," +
+                           k.key);
+      distinct[file].insert(k.key);
+    }
+    uint64_t file1_held = file == 2 ? distinct[1].size() : 0;
+    if (distinct[file].size() + file1_held == limit) {
+      if (file == 2) write(1);
+      write(file);
+      merging = true;
+    }
+  }
+  for (auto& chunk : chunks[file_wanted]) {
+    std::sort(chunk.begin(), chunk.end(), [](const std::string& a, const std::string& b) {
+      auto key = [](const std::string& l) { return l.substr(l.find(',', l.find(',') + 1) + 1); };
+      int c = key(a).compare(key(b));
+      return c != 0 ? c < 0 : std::stoull(a) < std::stoull(b);
+    });
+  }
+  return chunks[file_wanted];
+}
+
+TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
+  std::mt19937 random(11);
+  struct Case {
+    uint64_t limit;
+    size_t records1, records2, values;
+    int chunks1, chunks2;  // chunks written, to show that each case does its part
+  };
+  const Case cases[] = {
+      {3000, 8000, 6000, 3500, 2, 1},  // reached in file 1
+      {3000, 2000, 9000, 2500, 1, 2},  // reached only while file 2 is read
+      {5000, 3000, 3000, 2000, 0, 0},  // never reached
+  };
+  for (const Case& c : cases) {
+    sort_testing::clear_folder();
+    RunState state;
+    state.sort.mergefname[1] = "1mergekey1tmp";
+    state.sort.mergefname[2] = "1mergekey2tmp";
+    state.sort.max_keys_in_memory = c.limit;
+    std::vector<Key> keys;
+    for (int file = 1; file <= 2; ++file) {
+      size_t records = file == 1 ? c.records1 : c.records2;
+      for (uint64_t record = 1; record <= records; ++record) {
+        // Some records carry two keys, a few the same key twice.
+        int count = record % 7 == 0 ? 2 : 1;
+        for (int n = 0; n < count; ++n) {
+          keys.push_back({file, "k" + std::to_string(random() % c.values), record, record * 9});
+        }
+        if (record % 101 == 0) keys.push_back(keys.back());
+      }
+    }
+    for (int file = 1; file <= 2; ++file) {
+      for (const Key& k : keys) {
+        if (k.file == file) enter_key(state, k.file, k.key, k.record_number, k.offset);
+      }
+      finish_input_file(state, file);
+    }
+    for (int file = 1; file <= 2; ++file) {
+      std::vector<std::vector<std::string>> expected = chunks_by_plain_count(keys, c.limit, file);
+      const std::string stem = file == 1 ? "1mergekey1tmp" : "1mergekey2tmp";
+      ASSERT_EQ(state.input(file).filecounter, static_cast<int>(expected.size()))
+          << "limit " << c.limit << ", file " << file;
+      EXPECT_EQ(state.input(file).filecounter, file == 1 ? c.chunks1 : c.chunks2)
+          << "limit " << c.limit << ", file " << file;
+      for (size_t n = 0; n < expected.size(); ++n) {
+        std::string lines;
+        for (const std::string& line : expected[n]) lines += line + "\r\n";
+        EXPECT_EQ(read_file(chunk_file_name(stem, static_cast<int>(n) + 1)), lines)
+            << "limit " << c.limit << ", file " << file << ", chunk " << n + 1;
+      }
+    }
+  }
 }
 
 TEST_F(KeyStoreFolderTest, FileWithoutKeysWritesNoChunk) {
