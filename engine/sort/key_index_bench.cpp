@@ -30,13 +30,20 @@ void BM_AddAndSort(benchmark::State& state) {
   for (auto _ : state) {
     index.clear();
     uint64_t record = 0;
-    for (const std::string& key : keys) index.add(key, ++record, record * 40);
+    for (const std::string& key : keys) {
+      ++record;
+      index.add(key, record, record * 40);
+    }
     index.sort();
     benchmark::DoNotOptimize(index.key(0));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AddAndSort)->Args({1 << 20, 0})->Args({4 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAndSort)
+    ->Args({1 << 20, 0})
+    ->Args({4 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Add(benchmark::State& state) {
   std::vector<std::string> keys = make_keys(static_cast<size_t>(state.range(0)), state.range(1));
@@ -44,12 +51,19 @@ void BM_Add(benchmark::State& state) {
   for (auto _ : state) {
     index.clear();
     uint64_t record = 0;
-    for (const std::string& key : keys) index.add(key, ++record, record * 40);
+    for (const std::string& key : keys) {
+      ++record;
+      index.add(key, record, record * 40);
+    }
     benchmark::DoNotOptimize(index.key(0));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Add)->Args({1 << 20, 0})->Args({4 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Add)
+    ->Args({1 << 20, 0})
+    ->Args({4 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SortKeyLines(benchmark::State& state) {
   std::vector<std::string> keys = make_keys(1 << 16, false);
