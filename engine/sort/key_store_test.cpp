@@ -220,7 +220,9 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
         // Some records carry two keys, a few the same key twice.
         int count = record % 7 == 0 ? 2 : 1;
         for (int n = 0; n < count; ++n) {
-          keys.push_back({file, "k" + std::to_string(random() % c.values), record, record * 9});
+          std::string key = "k";
+          key += std::to_string(random() % c.values);
+          keys.push_back({file, key, record, record * 9});
         }
         if (record % 101 == 0) keys.push_back(keys.back());
       }
