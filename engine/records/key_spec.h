@@ -90,7 +90,7 @@ struct KeySpec {
 
   std::vector<KeyPart> parts;
   bool sort = false;  // a "sort" call: the part values are ordered before joining
-  std::string error;  // the first error of any call, raised when the spec is evaluated
+  std::string error;  // the first error of any call, raised when the key is evaluated
 
   // One line describing the parsed form, e.g. "[1|2|3][leftpad|10|0] + [2]" or "plain 3".
   std::string dump() const;
