@@ -67,7 +67,8 @@ TEST(KeyIndexTest, SortAgreesWithByteOrderOnRandomKeys) {
   for (int round = 0; round < 20; ++round) {
     KeyIndex index;
     std::vector<std::pair<std::string, uint64_t>> expected;
-    int count = round == 0 ? 5000 : 300;  // the first round reaches the radix passes
+    // The first rounds are large enough for several distribution passes.
+    int count = round < 2 ? 100000 : 300;
     for (int record = 1; record <= count; ++record) {
       std::string key = random() % 3 == 0 ? "shared-prefix-" : "";
       for (size_t n = random() % 24; n > 0; --n) key += alphabet[random() % sizeof alphabet];
