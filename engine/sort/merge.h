@@ -6,7 +6,8 @@
 // the series, and the loop goes on over the new chunks until one is left (25 chunks: 1-10 give
 // 26, 11-20 give 27, 21-27 give 28). A shorter series is merged pairwise (1+2 give n+1, 3+4
 // the next, ...). The last chunk is then renamed to the merged file. Merged chunks are deleted
-// unless they are kept for inspection.
+// unless they are kept for inspection. A reader that can merge as it reads (the key comparison)
+// may take the inputs of the last merge instead of a merged file (merge_but_last_step).
 //
 // Key chunks are ordered by the key's bytes and then by record number, so a key that goes on
 // with a byte below the blank (a tab, a control byte) still follows its own prefix, exactly as
