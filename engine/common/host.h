@@ -44,6 +44,8 @@ class InputFile {
   // Reads up to `size` bytes; returns the count, 0 at end of file.
   size_t read(char* buffer, size_t size);
   void seek(uint64_t offset);
+  // The offset of the next byte read.
+  uint64_t tell() const;
   const std::string& path() const { return path_; }
 
  private:

@@ -90,6 +90,13 @@ void InputFile::seek(uint64_t offset) {
   }
 }
 
+uint64_t InputFile::tell() const {
+  off_t position = lseek(fd_, 0, SEEK_CUR);
+  if (position < 0)
+    throw HostFailure("cannot tell the position in " + path_ + ": " + last_error_text());
+  return static_cast<uint64_t>(position);
+}
+
 OutputHandle::~OutputHandle() {
   if (owned_ && fd_ >= 0) ::close(fd_);
 }

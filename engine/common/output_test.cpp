@@ -77,6 +77,12 @@ TEST_F(OutputFileTest, WriteThatCannotOpenIsAHostFailure) {
   EXPECT_THROW(file.write_line("x"), HostFailure);
 }
 
+TEST(OutputFileHostTest, FullDiskIsAHostFailure) {
+  OutputFile file("/dev/full");
+  file.write_line("x");  // buffered
+  EXPECT_THROW(file.close(), HostFailure);
+}
+
 TEST(OutputFilesTest, RegistryClosesByName) {
   char templ[] = "/tmp/morvane-outputs-XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
