@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -100,6 +101,37 @@ void BM_ReadCsvFile(benchmark::State& state) {
   unlink(path);
 }
 BENCHMARK(BM_ReadCsvFile)->Arg(0)->Arg(1);
+
+// Reading records alone from a file of several blocks, with LF (0) or CR LF (1) line ends.
+void BM_ReadRecords(benchmark::State& state) {
+  std::vector<std::string> records = make_records(",", false);
+  const char* line_end = state.range(0) != 0 ? "\r\n" : "\n";
+  char path[] = "/tmp/morvane-bench-XXXXXX";
+  int fd = mkstemp(path);
+  ::close(fd);
+  int64_t file_bytes = 0;
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int copy = 0; copy < 4; ++copy) {
+      for (const std::string& record : records) {
+        out << record << line_end;
+        file_bytes += static_cast<int64_t>(record.size() + std::strlen(line_end));
+      }
+    }
+  }
+  RecordReader reader;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    reader.open(path);
+    std::string_view text;
+    while (reader.next(&text)) benchmark::DoNotOptimize(text.data());
+    reader.close();
+    bytes += file_bytes;
+  }
+  state.SetBytesProcessed(bytes);
+  unlink(path);
+}
+BENCHMARK(BM_ReadRecords)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace morvane
