@@ -174,4 +174,20 @@ std::string number_to_text(double value) {
   return buffer;
 }
 
+uint64_t saturated_digits_value(std::string_view digits) {
+  uint64_t value = 0;
+  for (char c : digits) {
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::string_view leading_digits(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && is_digit(text[end])) ++end;
+  return text.substr(0, end);
+}
+
 }  // namespace morvane

@@ -3,6 +3,7 @@
 // optional exponent; the longest such prefix is the value, 0 when there is none.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ int compare_values(std::string_view a, std::string_view b);
 // A number turned into text: integers as they are, others rounded to the nearest integer
 // ("%.f"); a value that rounds to zero is "0", never "-0".
 std::string number_to_text(double value);
+// The value of `digits`, which holds decimal digits only; UINT64_MAX when the value would not
+// fit, so that a huge count reads as "as many as there are".
+uint64_t saturated_digits_value(std::string_view digits);
+// The decimal digits at the start of `text` (empty when it does not start with a digit).
+std::string_view leading_digits(std::string_view text);
 
 }  // namespace morvane

@@ -131,5 +131,29 @@ TEST(Numbers, ToText) {
   EXPECT_EQ(number_to_text(std::numeric_limits<double>::max()).size(), 309u);
 }
 
+TEST(Numbers, LeadingDigitsAndSaturatedValue) {
+  struct Case {
+    std::string text;
+    std::string digits;
+    uint64_t value;  // of the digits
+  };
+  const Case cases[] = {
+      {"", "", 0},
+      {"x12", "", 0},
+      {"0", "0", 0},
+      {"007,5", "007", 7},
+      {"42abc", "42", 42},
+      {"18446744073709551615", "18446744073709551615", UINT64_MAX},
+      {"18446744073709551614", "18446744073709551614", UINT64_MAX - 1},
+      {"18446744073709551616", "18446744073709551616", UINT64_MAX},
+      {"99999999999999999999999 ", "99999999999999999999999", UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    std::string_view digits = leading_digits(c.text);
+    EXPECT_EQ(digits, c.digits) << c.text;
+    EXPECT_EQ(saturated_digits_value(digits), c.value) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace morvane

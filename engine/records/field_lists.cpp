@@ -5,6 +5,7 @@
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/records/csv.h"
 #include "engine/records/fields.h"
@@ -41,13 +42,8 @@ std::vector<std::string> field_names(std::string_view list) {
 
 // A field number written as digits (saturated far above any field count); false otherwise.
 bool parse_field_number(std::string_view text, int* number) {
-  if (text.empty()) return false;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = std::min(value * 10 + (c - '0'), static_cast<long long>(INT_MAX));
-  }
-  *number = static_cast<int>(value);
+  if (text.empty() || leading_digits(text).size() != text.size()) return false;
+  *number = static_cast<int>(std::min<uint64_t>(saturated_digits_value(text), INT_MAX));
   return true;
 }
 
@@ -76,12 +72,8 @@ int existing_field_number(const InputFileState& input, std::string_view piece) {
 }
 
 long long header_records(const RunState& state, int file) {
-  long long value = 0;
-  for (char c : state.option("--header" + std::to_string(file))) {
-    if (c < '0' || c > '9') break;
-    value = std::min(value * 10 + (c - '0'), static_cast<long long>(INT_MAX));
-  }
-  return value;
+  std::string_view digits = leading_digits(state.option("--header" + std::to_string(file)));
+  return static_cast<long long>(std::min<uint64_t>(saturated_digits_value(digits), INT_MAX));
 }
 
 // Appends the selected fields of `record` (whose raw text is `whole`) to `*line`.

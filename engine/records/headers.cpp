@@ -7,6 +7,7 @@
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
 #include "engine/common/regex.h"
 #include "engine/records/csv.h"
 #include "engine/records/record_reader.h"
@@ -30,12 +31,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The number of a header option ("--header1"), saturated far below INT_MAX.
 long long header_count(const std::string& text) {
-  long long value = 0;
-  for (char c : text) {
-    if (!is_digit(c)) break;
-    value = std::min(value * 10 + (c - '0'), static_cast<long long>(INT_MAX / 2));
-  }
-  return value;
+  return static_cast<long long>(
+      std::min<uint64_t>(saturated_digits_value(leading_digits(text)), INT_MAX / 2));
 }
 
 bool names_fields(std::string_view text) {

@@ -2,23 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/common/numbers.h"
 #include "engine/common/regex.h"
 
 namespace morvane {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits to a number, saturating instead of overflowing.
-uint64_t digits_value(std::string_view digits) {
-  uint64_t value = 0;
-  for (char c : digits) {
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 // The byte offset of `piece` inside `text` (piece views text).
 size_t offset_in(std::string_view text, std::string_view piece) {
@@ -156,7 +146,7 @@ Replacement::Replacement(std::string_view from, std::string_view to, uint64_t ma
     size_t end = i + 1;
     while (end < text.size() && is_digit(text[end])) ++end;
     if (i > literal_start) segments_.push_back({literal_start, i - literal_start});
-    uint64_t group = digits_value(text.substr(i + 1, end - i - 1));
+    uint64_t group = saturated_digits_value(text.substr(i + 1, end - i - 1));
     Segment reference;
     reference.group = static_cast<int>(std::min<uint64_t>(group, 1000000));
     segments_.push_back(reference);
@@ -226,9 +216,10 @@ std::vector<int> parse_group_list(std::string_view grouping) {
     size_t digits = 0;
     while (digits < piece.size() && is_digit(piece[digits])) ++digits;
     // Anything that is not a group number selects no group.
-    groups.push_back(digits == piece.size() && digits > 0
-                         ? static_cast<int>(std::min<uint64_t>(digits_value(piece), 1000000))
-                         : -1);
+    groups.push_back(
+        digits == piece.size() && digits > 0
+            ? static_cast<int>(std::min<uint64_t>(saturated_digits_value(piece), 1000000))
+            : -1);
     if (plus == std::string_view::npos) break;
     start = plus + 1;
   }
@@ -277,7 +268,7 @@ bool parse_range(std::string_view range, std::vector<RangeItem>* items) {
     size_t digits = i;
     while (i < text.size() && is_digit(text[i])) ++i;
     if (i == digits) return false;
-    item.number1 = digits_value(text.substr(digits, i - digits));
+    item.number1 = saturated_digits_value(text.substr(digits, i - digits));
     if (i < text.size() && text[i] == '-') {
       item.open = true;
       ++i;
@@ -290,7 +281,7 @@ bool parse_range(std::string_view range, std::vector<RangeItem>* items) {
     while (i < text.size() && is_digit(text[i])) ++i;
     if (i > digits) {
       item.has_number2 = true;
-      item.number2 = digits_value(text.substr(digits, i - digits));
+      item.number2 = saturated_digits_value(text.substr(digits, i - digits));
     }
     // Text after the range form is ignored.
     items->push_back(item);

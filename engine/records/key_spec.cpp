@@ -59,16 +59,6 @@ long long integer_value(std::string_view text) {
   return static_cast<long long>(value);
 }
 
-uint64_t saturated_digits(std::string_view digits) {
-  uint64_t value = 0;
-  for (char c : digits) {
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // The forms an item of a call must have.
 enum class ItemForm {
   kAny,       // ".*"
@@ -166,7 +156,7 @@ void prepare_function(KeyFunction* function) {
   switch (function->kind) {
     case KeyFunctionKind::kLeftpad:
     case KeyFunctionKind::kRightpad:
-      function->length = saturated_digits(items[1]);
+      function->length = saturated_digits_value(items[1]);
       function->text = items[2];
       break;
     case KeyFunctionKind::kReplace:
@@ -274,7 +264,7 @@ KeySpec keystringparse(std::string_view str, bool tabcon) {
   KeySpec spec;
   if (only_digits(str)) {
     spec.plain = true;
-    uint64_t field = saturated_digits(str);
+    uint64_t field = saturated_digits_value(str);
     spec.plain_field = field > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(field);
     return spec;
   }
