@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "engine/cli/argparse.h"
-#include "engine/cli/cli_test_support.h"
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing_support::write_file;
 
 // Shorthands for what a parse prints after the input file lines.
 const std::string kDefaults = R"(--fs=" " --key=1 --largefiles=300 --trim=1)";

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/cli_test_support.h"
 #include "engine/cli/main_flow.h"
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
 
+using testing_support::exists;
 using testing_support::StdoutCapture;
+using testing_support::write_file;
 
 class ResultFilesTest : public testing_support::WorkingFolderTest {
  protected:

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/cli_test_support.h"
 #include "engine/cli/run_state.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
 
 using testing_support::StdoutCapture;
+using testing_support::write_file;
 
 class SummaryTest : public testing_support::WorkingFolderTest {
  protected:

@@ -1,59 +1,41 @@
 #include "engine/common/output.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::read_file;
 
-class OutputFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char templ[] = "/tmp/morvane-output-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    for (const char* name : {"a.txt", "ro/x.txt"}) unlink((dir_ + "/" + name).c_str());
-    rmdir((dir_ + "/ro").c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_;
-};
+class OutputFileTest : public testing_support::WorkingFolderTest {};
+class OutputFilesTest : public testing_support::WorkingFolderTest {};
 
 TEST_F(OutputFileTest, CreatedByFirstWriteLinesEndInCrLfAppendedAfterClose) {
-  std::string path = dir_ + "/a.txt";
+  std::string path = folder_path("a.txt");
   {
     std::ofstream old(path);
     old << "old content\n";
   }
   OutputFile file(path);
-  EXPECT_EQ(slurp(path), "old content\n");  // nothing written yet: untouched
+  EXPECT_EQ(read_file(path), "old content\n");  // nothing written yet: untouched
   file.write_line("one");
   file.write_text("two\nlines");
   file.end_line();
   file.close();
-  EXPECT_EQ(slurp(path), "one\r\ntwo\r\nlines\r\n");
+  EXPECT_EQ(read_file(path), "one\r\ntwo\r\nlines\r\n");
   file.write_line("three");  // a later write of the same run appends
   file.close();
-  EXPECT_EQ(slurp(path), "one\r\ntwo\r\nlines\r\nthree\r\n");
+  EXPECT_EQ(read_file(path), "one\r\ntwo\r\nlines\r\nthree\r\n");
 }
 
 TEST_F(OutputFileTest, FileWithoutLinesIsNeverCreated) {
-  std::string path = dir_ + "/a.txt";
+  std::string path = folder_path("a.txt");
   {
     OutputFile file(path);
     file.close();
@@ -62,7 +44,7 @@ TEST_F(OutputFileTest, FileWithoutLinesIsNeverCreated) {
 }
 
 TEST_F(OutputFileTest, LargeOutputIsWrittenWhole) {
-  std::string path = dir_ + "/a.txt";
+  std::string path = folder_path("a.txt");
   OutputFile file(path);
   std::string line(1000, 'x');
   for (int i = 0; i < 3000; ++i) file.write_line(line);
@@ -73,7 +55,7 @@ TEST_F(OutputFileTest, LargeOutputIsWrittenWhole) {
 }
 
 TEST_F(OutputFileTest, WriteThatCannotOpenIsAHostFailure) {
-  OutputFile file(dir_ + "/missing-folder/x.txt");
+  OutputFile file(folder_path("missing-folder/x.txt"));
   EXPECT_THROW(file.write_line("x"), HostFailure);
 }
 
@@ -83,18 +65,14 @@ TEST(OutputFileHostTest, FullDiskIsAHostFailure) {
   EXPECT_THROW(file.close(), HostFailure);
 }
 
-TEST(OutputFilesTest, RegistryClosesByName) {
-  char templ[] = "/tmp/morvane-outputs-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  std::string path = std::string(templ) + "/r.txt";
+TEST_F(OutputFilesTest, RegistryClosesByName) {
+  std::string path = folder_path("r.txt");
   OutputFiles files;
   files.get(path).write_line("k");
   EXPECT_TRUE(files.is_open(path));
   files.close(path);
   EXPECT_FALSE(files.is_open(path));
-  EXPECT_EQ(slurp(path), "k\r\n");
-  unlink(path.c_str());
-  rmdir(templ);
+  EXPECT_EQ(read_file(path), "k\r\n");
 }
 
 }  // namespace

@@ -1,32 +1,14 @@
 #include "engine/records/csv.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <fstream>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
 
-// A file of the given bytes that lives as long as the object.
-class TempFile {
- public:
-  explicit TempFile(const std::string& bytes) {
-    char templ[] = "/tmp/morvane-csv-XXXXXX";
-    int fd = mkstemp(templ);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    path_ = templ;
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing_support::TemporaryFile;
 
 std::string join_fields(const Record& record) {
   std::string out;
@@ -72,7 +54,7 @@ TEST(CsvSplitLineTest, QuotesSeparatorsAndContinuationLines) {
       {";;", "\"a;;b\";;c", "<a;;b>|<c>", "a;;b;;c", "\"a;;b\";;c", false, ""},
   };
   for (const Case& c : cases) {
-    TempFile file(c.bytes);
+    TemporaryFile file(c.bytes);
     Separator fs = Separator::make(c.separator);
     RecordReader reader;
     ASSERT_TRUE(reader.open(file.path()));
@@ -96,7 +78,7 @@ TEST(CsvSplitLineTest, QuotesSeparatorsAndContinuationLines) {
 // before must survive.
 TEST(CsvSplitLineTest, ContinuationAcrossBlocks) {
   const std::string long_piece(1 << 20, 'p');
-  TempFile file("k,\"" + long_piece + "\n" + long_piece + "\",end\nz\n");
+  TemporaryFile file("k,\"" + long_piece + "\n" + long_piece + "\",end\nz\n");
   Separator fs = Separator::make(",");
   RecordReader reader;
   ASSERT_TRUE(reader.open(file.path()));
@@ -138,7 +120,7 @@ TEST(CheckCsvTest, WarnsOncePerFileAndMarksTheReport) {
   state.input1.name = "one.csv";
   state.input2.name = "two.csv";
   const std::string& report = state.names.diff_fields_file;
-  testing::internal::CaptureStdout();
+  testing_support::StdoutCapture capture;
   EXPECT_FALSE(check_csv(state, 1, 3, 3));
   EXPECT_EQ(state.ALREADYPRINTED.count(report), 0u);
   EXPECT_TRUE(check_csv(state, 1, 4, 3));
@@ -147,8 +129,7 @@ TEST(CheckCsvTest, WarnsOncePerFileAndMarksTheReport) {
   state.ALREADYPRINTED[report] = "110";
   EXPECT_TRUE(check_csv(state, 2, 9, 3));
   EXPECT_EQ(state.ALREADYPRINTED[report], "111");
-  state.out().flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture.bytes(),
             "WARNING: [CSV PARSING] there have been CSV parsing issues with file one.csv\r\n"
             "WARNING: [CSV PARSING] there have been CSV parsing issues with file two.csv\r\n");
 }
@@ -173,7 +154,7 @@ TEST(RemoveUtf8BomTest, OnlyALeadingMark) {
 }
 
 TEST(ReadRawRecordAtTest, RecordsAgainByOffset) {
-  TempFile file("h1,h2\n1,\"a\r\nb\",2\n3,x\n");
+  TemporaryFile file("h1,h2\n1,\"a\r\nb\",2\n3,x\n");
   Separator fs = Separator::make(",");
   RecordReader reader;
   ASSERT_TRUE(reader.open(file.path()));

@@ -1,14 +1,11 @@
 #include "engine/records/field_lists.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/output.h"
+#include "engine/common/test_support.h"
 #include "engine/records/csv.h"
 #include "engine/records/headers.h"
 #include "engine/records/record_reader.h"
@@ -16,12 +13,8 @@
 namespace morvane {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 std::string dump(const std::map<int, std::string>& lines) {
   std::string out;
@@ -29,46 +22,34 @@ std::string dump(const std::map<int, std::string>& lines) {
   return out;
 }
 
-class FieldListsTest : public ::testing::Test {
+class FieldListsTest : public testing_support::WorkingFolderTest {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/morvane-fieldlists-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    for (const char* name : {"1.txt", "2.txt", "out.txt"}) unlink((dir_ + "/" + name).c_str());
-    rmdir(dir_.c_str());
-  }
-
   // Writes both inputs and reads their headers as a run does.
   void read_headers(const std::string& bytes1, const std::string& bytes2,
                     const std::map<std::string, std::string>& options) {
-    std::ofstream(dir_ + "/1.txt", std::ios::binary) << bytes1;
-    std::ofstream(dir_ + "/2.txt", std::ios::binary) << bytes2;
+    write_file(folder_path("1.txt"), bytes1);
+    write_file(folder_path("2.txt"), bytes2);
     for (const char* key : {"--header1", "--header2", "--csv1", "--csv2", "--difa"}) {
       state_.OPTION_VALUES.set(key, "0");
     }
     for (const char* key : {"--fs1", "--fs2"}) state_.OPTION_VALUES.set(key, " ");
     for (const auto& [key, value] : options) state_.OPTION_VALUES.set(key, value);
-    state_.input1.name = dir_ + "/1.txt";
-    state_.input2.name = dir_ + "/2.txt";
+    state_.input1.name = folder_path("1.txt");
+    state_.input2.name = folder_path("2.txt");
     prepare_separators(state_);
-    testing::internal::CaptureStdout();  // hints
+    testing_support::StdoutCapture hints;
     state_.input1.headernf = headerparse(state_, 1);
     state_.input2.headernf = headerparse(state_, 2);
-    state_.out().flush();
-    testing::internal::GetCapturedStdout();
+    hints.bytes();
   }
 
-  std::string dir_;
   RunState state_;
 };
 
 TEST_F(FieldListsTest, SelectFieldsAndReducedHeaders) {
   read_headers("h1;h2\nid;name\n7;Ann\n", "x\n1\n",
                {{"--header1", "2"}, {"--header2", "1"}, {"--fs1", ";"}});
-  const std::string f = dir_ + "/1.txt";
+  const std::string f = folder_path("1.txt");
   struct Case {
     std::string option;
     std::vector<int> fields;
@@ -115,7 +96,7 @@ TEST_F(FieldListsTest, CsvRecordsAndHeadersArePrintedQuoted) {
     select_fields(state_, 1, c.option, false, &selected);
     EXPECT_EQ(dump(selected.header), c.header) << c.option;
     EXPECT_TRUE(selected.csv_quote);
-    const std::string out_path = dir_ + "/out.txt";
+    const std::string out_path = folder_path("out.txt");
     {
       OutputFile out(out_path);
       RecordReader reader;
@@ -131,7 +112,7 @@ TEST_F(FieldListsTest, CsvRecordsAndHeadersArePrintedQuoted) {
       }
       out.close();
     }
-    EXPECT_EQ(slurp(out_path), c.written) << c.option;
+    EXPECT_EQ(read_file(out_path), c.written) << c.option;
   }
 }
 
@@ -156,12 +137,12 @@ TEST_F(FieldListsTest, JoinListOfFile2TakesFile1sFormWithDifferentSeparators) {
 }
 
 TEST_F(FieldListsTest, HeaderPrintedOncePerFile) {
-  const std::string path = dir_ + "/out.txt";
+  const std::string path = folder_path("out.txt");
   std::map<int, std::string> header = {{2, "second"}, {1, "first\nline"}};
   headerprint(state_, header, path);
   headerprint(state_, {{1, "again"}}, path);
   state_.outputs.close_all();
-  EXPECT_EQ(slurp(path), "first\r\nline\r\nsecond\r\n");
+  EXPECT_EQ(read_file(path), "first\r\nline\r\nsecond\r\n");
 }
 
 TEST_F(FieldListsTest, DifferenceReportLists) {

@@ -1,38 +1,22 @@
 #include "engine/records/headers.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <utility>
 
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
 
+using testing_support::StdoutCapture;
+using testing_support::write_file;
 using Options = std::vector<std::pair<std::string, std::string>>;
 
-class HeadersTest : public ::testing::Test {
+class HeadersTest : public testing_support::WorkingFolderTest {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/morvane-headers-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    for (const std::string& path : written_) unlink(path.c_str());
-    rmdir(dir_.c_str());
-  }
-
-  std::string write_file(const std::string& name, const std::string& bytes) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    written_.push_back(path);
-    return path;
-  }
-
   // A fresh run state with the defaults of the options this code reads, then `options`.
   void reset_state(const Options& options) {
     state_ = std::make_unique<RunState>();
@@ -43,8 +27,8 @@ class HeadersTest : public ::testing::Test {
     for (const char* key : {"--key1", "--key2"}) state_->OPTION_VALUES.set(key, "1");
     for (const char* key : {"--fs1", "--fs2"}) state_->OPTION_VALUES.set(key, " ");
     for (const auto& [key, value] : options) state_->OPTION_VALUES.set(key, value);
-    state_->input1.name = dir_ + "/1.txt";
-    state_->input2.name = dir_ + "/2.txt";
+    state_->input1.name = folder_path("1.txt");
+    state_->input2.name = folder_path("2.txt");
     prepare_separators(*state_);
   }
 
@@ -60,8 +44,6 @@ class HeadersTest : public ::testing::Test {
     }
   }
 
-  std::string dir_;
-  std::vector<std::string> written_;
   std::unique_ptr<RunState> state_;
 };
 
@@ -84,7 +66,7 @@ TEST_F(HeadersTest, PrepareSeparatorsDecodesEscapes) {
 }
 
 TEST_F(HeadersTest, HeaderparseResolvesAndChecks) {
-  const std::string f = dir_ + "/1.txt";
+  const std::string f = folder_path("1.txt");
   struct Case {
     std::string name;
     std::string bytes;
@@ -149,10 +131,9 @@ TEST_F(HeadersTest, HeaderparseResolvesAndChecks) {
   };
   for (const Case& c : cases) {
     int field_count = 0;
-    testing::internal::CaptureStdout();
+    StdoutCapture hints;
     std::string error = parse_file1(c.bytes, c.options, &field_count);
-    OutputFile::standard_output().flush();
-    testing::internal::GetCapturedStdout();
+    hints.bytes();
     EXPECT_EQ(error, c.error) << c.name;
     if (!c.error.empty()) continue;
     EXPECT_EQ(field_count, c.field_count) << c.name;
@@ -222,14 +203,13 @@ TEST_F(HeadersTest, ResolveFieldNames) {
                               {"a,b", 4}, {"x:y", 5},  {"p+q", 6}};
   for (const Case& c : cases) {
     std::string text = c.text;
-    testing::internal::CaptureStdout();
+    StdoutCapture hints;
     try {
       resolve_field_names(state, 1, text);
     } catch (const EngineError& error) {
       text = error.text();
     }
-    state.out().flush();
-    testing::internal::GetCapturedStdout();
+    hints.bytes();
     EXPECT_EQ(text, c.resolved) << c.text;
   }
 }
@@ -240,11 +220,10 @@ TEST_F(HeadersTest, RegularExpressionNamesPrintTheHint) {
   state.input2.FIELDBYNAME = {{"ID", 1}, {"Name", 2}, {"Surname", 3}};
   std::string insensitive = "fname~name";
   std::string with_bracket = "fname~[n]ame";
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   resolve_field_names(state, 2, insensitive);
   resolve_field_names(state, 2, with_bracket);
-  state.out().flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capture.bytes(),
             "Hint: field name searched with regular expression for file 2 =>\r\n"
             "The following field name was found: Name\r\n"
             "\r\n"
@@ -269,11 +248,10 @@ TEST_F(HeadersTest, JoinSeparatorsHintOnceForDifferentSeparators) {
   write_file("2.txt", "a\n");
   for (const Case& c : cases) {
     reset_state(c.options);
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     headerparse(*state_, 1);
     headerparse(*state_, 2);
-    state_->out().flush();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.bytes();
     EXPECT_EQ(out, c.hint ? "Hint: join used with different field separators =>\r\n"
                             "The field separator of the first file will be used.\r\n\r\n"
                           : "")

@@ -1,19 +1,19 @@
 #include "engine/records/input_reading.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
+#include "engine/common/test_support.h"
 #include "engine/records/key_process.h"
 
 namespace morvane {
 namespace {
+
+using testing_support::read_file;
+using testing_support::write_file;
 
 struct Entered {
   std::string key;
@@ -29,30 +29,8 @@ std::ostream& operator<<(std::ostream& out, const Entered& e) {
 }
 
 // Runs in a scratch folder of its own, since debug files land in the working folder.
-class InputReadingTest : public ::testing::Test {
+class InputReadingTest : public testing_support::WorkingFolderTest {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/morvane-reading-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-  }
-
-  static void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   // A run state for input 1 with the options' defaults, then `options`.
   static void prepare(RunState& state, const std::string& fs,
                       const std::vector<std::pair<std::string, std::string>>& options) {
@@ -84,9 +62,6 @@ class InputReadingTest : public ::testing::Test {
     });
     return entered;
   }
-
-  std::filesystem::path dir_;
-  std::filesystem::path old_dir_;
 };
 
 TEST_F(InputReadingTest, KeysRecordNumbersAndOffsets) {

@@ -1,9 +1,8 @@
 #include "engine/records/record_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
@@ -14,17 +13,12 @@ struct ReadRecord {
 };
 
 std::vector<ReadRecord> read_all(const std::string& bytes) {
-  char templ[] = "/tmp/morvane-reader-XXXXXX";
-  int fd = mkstemp(templ);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
+  testing_support::TemporaryFile file(bytes);
   RecordReader reader;
-  EXPECT_TRUE(reader.open(templ));
+  EXPECT_TRUE(reader.open(file.path()));
   std::vector<ReadRecord> records;
   std::string_view record;
   while (reader.next(&record)) records.push_back({std::string(record), reader.record_start()});
-  unlink(templ);
   return records;
 }
 
@@ -77,13 +71,9 @@ TEST(RecordReaderTest, BlockBoundaries) {
 }
 
 TEST(RecordReaderTest, SeekReadsAgainFromAnOffset) {
-  char templ[] = "/tmp/morvane-reader-XXXXXX";
-  int fd = mkstemp(templ);
-  std::string bytes = "one\r\ntwo\rthree\n";
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
+  testing_support::TemporaryFile file("one\r\ntwo\rthree\n");
   RecordReader reader;
-  ASSERT_TRUE(reader.open(templ));
+  ASSERT_TRUE(reader.open(file.path()));
   std::string_view record;
   while (reader.next(&record)) {
   }
@@ -94,7 +84,6 @@ TEST(RecordReaderTest, SeekReadsAgainFromAnOffset) {
   reader.seek(0);
   ASSERT_TRUE(reader.next(&record));
   EXPECT_EQ(record, "one");
-  unlink(templ);
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/test_support.h"
 #include "engine/sort/key_store.h"
-#include "engine/sort/sort_test_support.h"
 
 namespace morvane {
 namespace {
 
-using sort_testing::read_file;
-using sort_testing::visible;
+using testing_support::read_file;
+using testing_support::visible;
 
 struct Key {
   std::string key;
@@ -56,7 +56,7 @@ class RecordingHooks : public ComparisonHooks {
   bool pairs_;
 };
 
-class KeyCompareTest : public sort_testing::WorkingFolder {
+class KeyCompareTest : public testing_support::WorkingFolderTest {
  protected:
   struct Outcome {
     std::string files;  // the five key files, visible
@@ -68,12 +68,12 @@ class KeyCompareTest : public sort_testing::WorkingFolder {
   // Enters the keys (offset = 10 x record number) under `budget` bytes and compares them.
   Outcome run(const std::vector<Key>& keys1, const std::vector<Key>& keys2, uint64_t budget,
               bool pairs, const char* debug = "0") {
-    sort_testing::clear_folder();
+    testing_support::clear_folder();
     // Inputs for the debug files: line n + 1 starts at offset 10 x n.
     std::string lines;
     for (int n = 1; n <= 99; ++n) lines += "record " + std::to_string(n + 10) + "\n";
-    sort_testing::write_file("in1.txt", lines);
-    sort_testing::write_file("in2.txt", lines);
+    testing_support::write_file("in1.txt", lines);
+    testing_support::write_file("in2.txt", lines);
     RunState state;
     state.OPTION_VALUES.set("--debug", debug);
     state.input1.name = "in1.txt";
@@ -91,10 +91,9 @@ class KeyCompareTest : public sort_testing::WorkingFolder {
       finish_input_file(state, file);
     }
     RecordingHooks hooks(pairs);
-    ::testing::internal::CaptureStdout();  // the merge trace of --debug=2
+    testing_support::StdoutCapture capture;  // the merge trace of --debug=2
     compare_keys(state, hooks);
-    state.out().flush();
-    std::string trace = ::testing::internal::GetCapturedStdout();
+    std::string trace = capture.bytes();
     bool kept = std::string(debug) == "2" && state.sort.do_merge;
     EXPECT_EQ(trace, kept ? "Executing keysmerge...\r\n" : "");
     Outcome outcome;
@@ -118,7 +117,7 @@ class KeyCompareTest : public sort_testing::WorkingFolder {
                      std::to_string(c.key_file2_duplicates_counter) + "\n";
     outcome.log = hooks.log;
     outcome.path = hooks.path_;
-    outcome.names = sort_testing::folder_names();
+    outcome.names = testing_support::folder_names();
     return outcome;
   }
 };

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/sort/sort_test_support.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
 
-using sort_testing::visible;
+using testing_support::visible;
 
 struct Entered {
   std::string key;

@@ -10,15 +10,15 @@
 
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
+#include "engine/common/test_support.h"
 #include "engine/sort/sort_key_line.h"
-#include "engine/sort/sort_test_support.h"
 
 namespace morvane {
 namespace {
 
-using sort_testing::folder_names;
-using sort_testing::read_file;
-using sort_testing::visible;
+using testing_support::folder_names;
+using testing_support::read_file;
+using testing_support::visible;
 
 TEST(KeyStoreTest, MemoryBudgetFromOptionText) {
   struct Case {
@@ -45,10 +45,10 @@ struct Key {
   uint64_t offset;
 };
 
-class KeyStoreFolderTest : public sort_testing::WorkingFolder {
+class KeyStoreFolderTest : public testing_support::WorkingFolderTest {
  protected:
   void SetUp() override {
-    WorkingFolder::SetUp();
+    WorkingFolderTest::SetUp();
     state_.sort.mergefname[1] = "1mergekey1tmp";
     state_.sort.mergefname[2] = "1mergekey2tmp";
   }
@@ -208,7 +208,7 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
       {5000, 3000, 3000, 2000, 0, 0},  // never reached
   };
   for (const Case& c : cases) {
-    sort_testing::clear_folder();
+    testing_support::clear_folder();
     RunState state;
     state.sort.mergefname[1] = "1mergekey1tmp";
     state.sort.mergefname[2] = "1mergekey2tmp";

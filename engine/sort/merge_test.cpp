@@ -8,16 +8,16 @@
 
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
+#include "engine/common/test_support.h"
 #include "engine/sort/key_store.h"
-#include "engine/sort/sort_test_support.h"
 
 namespace morvane {
 namespace {
 
-using sort_testing::folder_names;
-using sort_testing::read_file;
-using sort_testing::visible;
-using sort_testing::write_file;
+using testing_support::folder_names;
+using testing_support::read_file;
+using testing_support::visible;
+using testing_support::write_file;
 
 const std::string kStem = "7mergekey1tmp";
 
@@ -26,7 +26,7 @@ bool by_key(const std::string& a, const std::string& b) {
   return a.substr(a.rfind(',')) < b.substr(b.rfind(','));
 }
 
-class MergeTest : public sort_testing::WorkingFolder {
+class MergeTest : public testing_support::WorkingFolderTest {
  protected:
   // Writes chunk `number` with the given lines (CR LF added).
   static void chunk(int number, const std::vector<std::string>& lines) {
@@ -54,7 +54,7 @@ TEST_F(MergeTest, NumbersMergedChunks) {
   };
   for (const Case& c : cases) {
     for (bool keep : {true, false}) {
-      sort_testing::clear_folder();
+      testing_support::clear_folder();
       std::vector<std::string> all;
       for (int i = 1; i <= c.chunks; ++i) {
         // Chunk i holds keys that interleave with the other chunks.
@@ -115,7 +115,7 @@ TEST_F(MergeTest, LeavesTheLastMergeToTheReader) {
       {25, {21, 22, 23, 24, 25, 26, 27}, 27},
   };
   for (const Case& c : cases) {
-    sort_testing::clear_folder();
+    testing_support::clear_folder();
     for (int i = 1; i <= c.chunks; ++i) chunk(i, {std::to_string(i) + ",0,k"});
     int counter = c.chunks;
     std::vector<std::string> last = merge_but_last_step(counter, kStem, MergeSettings());
@@ -151,7 +151,7 @@ TEST_F(MergeTest, OrdersByKeyBytesThenRecordNumberThenChunk) {
        {"3,0,Z", "2,0,z", "1,0,\xc3\xa9", "4,0,\xff"}},
   };
   for (const Case& c : cases) {
-    sort_testing::clear_folder();
+    testing_support::clear_folder();
     for (size_t i = 0; i < c.chunks.size(); ++i) chunk(static_cast<int>(i) + 1, c.chunks[i]);
     int counter = static_cast<int>(c.chunks.size());
     execute_merge(counter, kStem, "merged.txt", MergeSettings());
@@ -202,7 +202,7 @@ TEST_F(MergeTest, MergeWithoutRepeatedLines) {
       {"repeats within one file", "a\r\na\r\n", "", "a\r\n"},
   };
   for (const Case& c : cases) {
-    sort_testing::clear_folder();
+    testing_support::clear_folder();
     if (c.file1) write_file("one.txt", c.file1);
     if (c.file2) write_file("two.txt", c.file2);
     RunState state;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "engine/common/errors.h"
-#include "engine/sort/sort_test_support.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
 
-using sort_testing::write_file;
+using testing_support::write_file;
 
 TEST(SortKeyLineTest, ParsesStoredLines) {
   struct Case {
@@ -40,7 +40,7 @@ TEST(SortKeyLineTest, ParsesStoredLines) {
   EXPECT_EQ(format_record_number(123456, 3), "123456");
 }
 
-class SortKeyLineReaderTest : public sort_testing::WorkingFolder {};
+class SortKeyLineReaderTest : public testing_support::WorkingFolderTest {};
 
 TEST_F(SortKeyLineReaderTest, ReadsAcrossBlocksAndGoesBack) {
   // More than one read block; keys with line feeds and escaped carriage returns on the way.
