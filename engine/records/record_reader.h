@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "engine/common/host.h"
+#include "engine/common/block_buffer.h"
 
 namespace morvane {
 
@@ -20,8 +19,8 @@ class RecordReader {
   // False when the file cannot be opened.
   bool open(const std::string& path);
   void close();
-  bool is_open() const { return file_.is_open(); }
-  const std::string& path() const { return file_.path(); }
+  bool is_open() const { return block_.is_open(); }
+  const std::string& path() const { return block_.path(); }
 
   // The next record; false at the end of the file. The view stays valid until the next call
   // of next(), seek() or close().
@@ -29,26 +28,20 @@ class RecordReader {
   // Offset of the first byte of the record last returned.
   uint64_t record_start() const { return record_start_; }
   // Offset where the next record starts (just behind the end of the record last returned).
-  uint64_t position() const { return buffer_offset_ + begin_; }
+  uint64_t position() const { return block_.position(); }
   // The next record read starts at `offset`.
   void seek(uint64_t offset);
 
  private:
-  // Reads more bytes behind the unread ones; false at the end of the file.
-  bool fill();
-  // Buffer index of the first LF or CR at or after `scan`, or end_ when there is none.
+  // Buffer index of the first LF or CR at or after `scan`, or the end of the bytes read when
+  // there is none.
   size_t find_record_end(size_t scan);
 
-  host::InputFile file_;
-  std::vector<char> buffer_;
-  size_t begin_ = 0;           // first unread byte
-  size_t end_ = 0;             // end of the bytes in the buffer
+  BlockBuffer block_;
   // The CR search is remembered so that files with LF ends are scanned for CR only once:
   // when cr_found_, a CR sits at file offset cr_offset_; otherwise none lies before it.
   uint64_t cr_offset_ = 0;
   bool cr_found_ = false;
-  bool eof_ = false;
-  uint64_t buffer_offset_ = 0; // file offset of buffer_[0]
   uint64_t record_start_ = 0;
 };
 

@@ -9,8 +9,6 @@
 namespace morvane {
 namespace {
 
-constexpr size_t kReadBlock = 1 << 20;
-
 void append_number(std::string* out, uint64_t value) {
   char digits[20];
   char* p = digits + sizeof digits;
@@ -121,68 +119,52 @@ std::string format_record_number(uint64_t record_number, int width) {
   return text;
 }
 
-SortKeyLineReader::SortKeyLineReader() : buffer_(kReadBlock) {}
+SortKeyLineReader::SortKeyLineReader() = default;
 
 bool SortKeyLineReader::open(const std::string& path) {
-  begin_ = end_ = scanned_ = 0;
-  buffer_offset_ = line_start_ = 0;
-  eof_ = false;
-  return file_.open(path);
+  scanned_ = 0;
+  line_start_ = 0;
+  return block_.open(path);
 }
 
-void SortKeyLineReader::close() { file_.close(); }
-
-bool SortKeyLineReader::fill() {
-  if (eof_) return false;
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    buffer_offset_ += begin_;
-    end_ -= begin_;
-    begin_ = 0;
-  }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
-  if (n == 0) {
-    eof_ = true;
-    return false;
-  }
-  end_ += n;
-  return true;
-}
+void SortKeyLineReader::close() { block_.close(); }
 
 bool SortKeyLineReader::next(SortKeyLine* parsed) {
   // A line ends at the first LF behind a CR; a lone LF belongs to a key.
   size_t line_end = 0;
   for (;;) {
-    size_t from = begin_ + scanned_;
+    const char* base = block_.data();
+    const size_t begin = block_.begin();
+    const size_t end = block_.end();
+    size_t from = begin + scanned_;
     const char* found = nullptr;
-    while (from < end_) {
-      found = static_cast<const char*>(std::memchr(buffer_.data() + from, '\n', end_ - from));
+    while (from < end) {
+      found = static_cast<const char*>(std::memchr(base + from, '\n', end - from));
       if (found == nullptr) break;
-      size_t at = found - buffer_.data();
-      if (at > begin_ && buffer_[at - 1] == '\r') break;
+      size_t at = found - base;
+      if (at > begin && base[at - 1] == '\r') break;
       from = at + 1;
       found = nullptr;
     }
     if (found != nullptr) {
-      line_end = found - buffer_.data() + 1;
+      line_end = found - base + 1;
       break;
     }
     // Keep a trailing CR unscanned: its LF may come with the next block.
-    scanned_ = end_ - begin_;
-    if (scanned_ > 0 && buffer_[end_ - 1] == '\r') --scanned_;
-    if (!fill()) {
-      if (begin_ == end_) return false;
-      line_end = end_;  // a last line without its line end
+    scanned_ = end - begin;
+    if (scanned_ > 0 && base[end - 1] == '\r') --scanned_;
+    if (!block_.fill()) {
+      if (block_.begin() == block_.end()) return false;
+      line_end = block_.end();  // a last line without its line end
       break;
     }
   }
   scanned_ = 0;
-  line_start_ = buffer_offset_ + begin_;
-  std::string_view stored(buffer_.data() + begin_, line_end - begin_);
-  begin_ = line_end;
+  line_start_ = block_.position();
+  std::string_view stored(block_.data() + block_.begin(), line_end - block_.begin());
+  block_.set_begin(line_end);
   if (!parse_sort_key_line(stored, parsed)) {
-    throw HostFailure("damaged line in " + file_.path() + " at offset " +
+    throw HostFailure("damaged line in " + block_.path() + " at offset " +
                       std::to_string(line_start_));
   }
   return true;
@@ -190,14 +172,12 @@ bool SortKeyLineReader::next(SortKeyLine* parsed) {
 
 void SortKeyLineReader::seek(uint64_t offset) {
   scanned_ = 0;
-  if (offset >= buffer_offset_ && offset <= buffer_offset_ + end_) {
-    begin_ = static_cast<size_t>(offset - buffer_offset_);
+  // A line still in the buffer is read again without reading the file again.
+  if (offset >= block_.offset() && offset <= block_.offset() + block_.end()) {
+    block_.set_begin(static_cast<size_t>(offset - block_.offset()));
     return;
   }
-  file_.seek(offset);
-  buffer_offset_ = offset;
-  begin_ = end_ = 0;
-  eof_ = false;
+  block_.seek(offset);
 }
 
 }  // namespace morvane

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "engine/common/host.h"
+#include "engine/common/block_buffer.h"
 
 namespace morvane {
 
@@ -51,7 +50,7 @@ class SortKeyLineReader {
   // False when the file cannot be opened.
   bool open(const std::string& path);
   void close();
-  const std::string& path() const { return file_.path(); }
+  const std::string& path() const { return block_.path(); }
 
   // Reads the next line into `parsed`; false at the end of the file. Views stay valid until
   // the next call of next(), seek() or close(). A line that is not a sort-key line throws
@@ -59,22 +58,15 @@ class SortKeyLineReader {
   bool next(SortKeyLine* parsed);
   // The next line to be read; after next() the start offset of the line just read is
   // line_start().
-  uint64_t position() const { return buffer_offset_ + begin_; }
+  uint64_t position() const { return block_.position(); }
   uint64_t line_start() const { return line_start_; }
   // The next line read starts at `offset` (a value of position() or line_start()).
   void seek(uint64_t offset);
 
  private:
-  bool fill();
-
-  host::InputFile file_;
-  std::vector<char> buffer_;
-  size_t begin_ = 0;
-  size_t end_ = 0;
-  size_t scanned_ = 0;  // bytes from begin_ already searched for a line end
-  uint64_t buffer_offset_ = 0;
+  BlockBuffer block_;
+  size_t scanned_ = 0;  // bytes not taken that were already searched for a line end
   uint64_t line_start_ = 0;
-  bool eof_ = false;
 };
 
 }  // namespace morvane

@@ -1,0 +1,47 @@
+#include "engine/common/block_buffer.h"
+
+#include <cstring>
+
+namespace morvane {
+
+bool BlockBuffer::open(const std::string& path) {
+  close();
+  if (!file_.open(path)) return false;
+  if (buffer_.size() < kBlockSize) buffer_.resize(kBlockSize);
+  return true;
+}
+
+void BlockBuffer::close() {
+  file_.close();
+  begin_ = end_ = 0;
+  offset_ = 0;
+  eof_ = false;
+}
+
+bool BlockBuffer::fill() {
+  if (eof_) return false;
+  if (begin_ > 0) {
+    size_t unread = end_ - begin_;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
+    offset_ += begin_;
+    end_ = unread;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ += n;
+  return true;
+}
+
+void BlockBuffer::seek(uint64_t offset) {
+  file_.seek(offset);
+  offset_ = offset;
+  begin_ = end_ = 0;
+  eof_ = false;
+}
+
+}  // namespace morvane

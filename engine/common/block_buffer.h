@@ -1,0 +1,56 @@
+// A file read through one large buffer, for the readers that cut a file into lines: the bytes
+// from begin() to end() have been read but not yet taken. fill() moves them to the front of
+// the buffer, doubles the buffer when they fill it whole, and reads more behind them, so a
+// line longer than a block is still held in one piece. Each reader keeps its own line ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/common/host.h"
+
+namespace morvane {
+
+class BlockBuffer {
+ public:
+  // Bytes read at a time (and the size of the buffer until a line needs more).
+  static constexpr size_t kBlockSize = 1 << 20;
+
+  // False when the file cannot be opened. The buffer is allocated by the first open.
+  bool open(const std::string& path);
+  // Closes the file and forgets the bytes read.
+  void close();
+  bool is_open() const { return file_.is_open(); }
+  const std::string& path() const { return file_.path(); }
+
+  // The buffer; indexes into it stay valid until the next fill(), seek() or close().
+  const char* data() const { return buffer_.data(); }
+  size_t begin() const { return begin_; }
+  size_t end() const { return end_; }
+  // Marks the bytes before `index` (at most end()) as taken; a reader may also move back
+  // within the buffer to take bytes again.
+  void set_begin(size_t index) { begin_ = index; }
+  // File offset of data()[0], and of the first byte not taken.
+  uint64_t offset() const { return offset_; }
+  uint64_t position() const { return offset_ + begin_; }
+  // True once a fill() found nothing more to read.
+  bool at_end_of_file() const { return eof_; }
+
+  // Keeps the bytes not taken (which move to index 0) and reads more behind them; false, with
+  // nothing read, at the end of the file.
+  bool fill();
+  // Forgets the bytes in the buffer; the next fill() reads from `offset`.
+  void seek(uint64_t offset);
+
+ private:
+  host::InputFile file_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;     // first byte not taken
+  size_t end_ = 0;       // end of the bytes read
+  uint64_t offset_ = 0;  // file offset of buffer_[0]
+  bool eof_ = false;
+};
+
+}  // namespace morvane
