@@ -10,6 +10,25 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Room for the views of `count` groups of a match, on the stack for up to ten groups.
+class GroupViews {
+ public:
+  explicit GroupViews(int count) {
+    if (count > 10) {
+      more_.resize(static_cast<size_t>(count));
+      views_ = more_.data();
+    }
+  }
+  GroupViews(const GroupViews&) = delete;
+  GroupViews& operator=(const GroupViews&) = delete;
+  std::string_view* data() { return views_; }
+
+ private:
+  std::string_view fixed_[10];
+  std::vector<std::string_view> more_;
+  std::string_view* views_ = fixed_;
+};
+
 // The byte offset of `piece` inside `text` (piece views text).
 size_t offset_in(std::string_view text, std::string_view piece) {
   return static_cast<size_t>(piece.data() - text.data());
@@ -167,13 +186,8 @@ void Replacement::apply(std::string_view value, std::string* out) const {
     out->assign(value);
     return;
   }
-  std::string_view fixed[10];
-  std::vector<std::string_view> more;
-  std::string_view* groups = fixed;
-  if (group_slots_ > 10) {
-    more.resize(static_cast<size_t>(group_slots_));
-    groups = more.data();
-  }
+  GroupViews views(group_slots_);
+  std::string_view* groups = views.data();
   std::string_view rest = value;
   uint64_t count = 0;
   while (!rest.empty() || count == 0) {
@@ -232,13 +246,8 @@ void fmatch(std::string_view value, const Regex& pattern, const std::vector<int>
   int slots = 1;
   for (int group : groups) slots = std::max(slots, group + 1);
   slots = std::min(slots, pattern.group_count() + 1);
-  std::string_view fixed[10];
-  std::vector<std::string_view> more;
-  std::string_view* found = fixed;
-  if (slots > 10) {
-    more.resize(static_cast<size_t>(slots));
-    found = more.data();
-  }
+  GroupViews views(slots);
+  std::string_view* found = views.data();
   if (!pattern.find_groups(value, 0, found, slots)) return;
   for (int group : groups) {
     if (group >= 0 && group < slots && found[group].data() != nullptr) out->append(found[group]);

@@ -199,6 +199,24 @@ std::vector<MergeStep> plan_merge(int filecounter) {
   return steps;
 }
 
+namespace {
+
+// One step of a plan: two inputs merged pairwise, or up to ten through the queue; the inputs
+// are deleted afterwards unless chunks are kept.
+void merge_step(const std::vector<std::string>& inputs, const std::string& output, bool pairwise,
+                const MergeSettings& settings) {
+  if (pairwise) {
+    merge(inputs[0], inputs[1], output, settings);
+  } else {
+    merge_queue(inputs, output, settings);
+  }
+  if (!settings.keep_chunks) {
+    for (const std::string& file : inputs) host::delete_file(file);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> merge_but_last_step(int& filecounter, const std::string& stem,
                                              const MergeSettings& settings) {
   bool pairwise = filecounter < 5;
@@ -210,15 +228,7 @@ std::vector<std::string> merge_but_last_step(int& filecounter, const std::string
   for (size_t s = 0; s + 1 < steps.size(); ++s) {
     std::vector<std::string> inputs;
     for (int number : steps[s].inputs) inputs.push_back(chunk_file_name(stem, number));
-    std::string output = chunk_file_name(stem, steps[s].output);
-    if (pairwise) {
-      merge(inputs[0], inputs[1], output, settings);
-    } else {
-      merge_queue(inputs, output, settings);
-    }
-    if (!settings.keep_chunks) {
-      for (const std::string& file : inputs) host::delete_file(file);
-    }
+    merge_step(inputs, chunk_file_name(stem, steps[s].output), pairwise, settings);
   }
   filecounter = steps.back().output - 1;
   std::vector<std::string> last;
@@ -235,14 +245,7 @@ void execute_merge(int& filecounter, const std::string& stem, const std::string&
   if (last.size() > 1) {
     ++filecounter;
     source = chunk_file_name(stem, filecounter);
-    if (pairwise) {
-      merge(last[0], last[1], source, settings);
-    } else {
-      merge_queue(last, source, settings);
-    }
-    if (!settings.keep_chunks) {
-      for (const std::string& file : last) host::delete_file(file);
-    }
+    merge_step(last, source, pairwise, settings);
   }
   if (!host::rename_file(source, mergedfile)) {
     throw HostFailure("cannot rename " + source + " to " + mergedfile + ": " +
