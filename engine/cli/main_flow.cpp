@@ -35,22 +35,6 @@ void remove_temporary_files_on_interrupt() {
   }
 }
 
-void set_temporary_names(RunState& state) {
-  static const char* const kStems[] = {"",
-                                       "mergekey1tmp",
-                                       "mergekey2tmp",
-                                       "mergevalue1tmp",
-                                       "mergevalue2tmp",
-                                       "mergevalue3tmp",
-                                       "mergevalue4tmp",
-                                       "mergejoin1tmp",
-                                       "mergejoin2tmp"};
-  state.sort.tmppid = host::process_id();
-  for (int i = 1; i <= 8; ++i) {
-    state.sort.mergefname[i] = std::to_string(state.sort.tmppid) + kStems[i];
-  }
-}
-
 // Steps of a comparison run; an early end travels up as EngineError or RunStop.
 int run_phases(RunState& state, const std::vector<std::string>& args) {
   set_temporary_names(state);

@@ -47,6 +47,22 @@ std::string path_extension(const std::string& file) {
   return extension;
 }
 
+void set_temporary_names(RunState& state) {
+  static const char* const kStems[] = {"",
+                                       "mergekey1tmp",
+                                       "mergekey2tmp",
+                                       "mergevalue1tmp",
+                                       "mergevalue2tmp",
+                                       "mergevalue3tmp",
+                                       "mergevalue4tmp",
+                                       "mergejoin1tmp",
+                                       "mergejoin2tmp"};
+  state.sort.tmppid = host::process_id();
+  for (int i = 1; i <= 8; ++i) {
+    state.sort.mergefname[i] = std::to_string(state.sort.tmppid) + kStems[i];
+  }
+}
+
 void assign_result_names(RunState& state) {
   std::string extension1 = state.argv.size() > 1 ? path_extension(state.argv[1]) : "txt";
   std::string extension2 = state.argv.size() > 2 ? path_extension(state.argv[2]) : "txt";

@@ -14,6 +14,8 @@ struct ResultNames;
 // The extension of an input file name for the value and join names: the last piece after
 // "." of the base name, lower-cased; "txt" when there is none or it is empty.
 std::string path_extension(const std::string& file);
+// Sets the stems of this process's temporary files ("<pid>mergekey1tmp", ...).
+void set_temporary_names(RunState& state);
 // Sets the value and join names from the two input files (after option parsing).
 void assign_result_names(RunState& state);
 

@@ -31,18 +31,7 @@ class ResultFilesTest : public testing_support::WorkingFolderTest {
   // A state whose temporary stems are those of this process.
   static RunState state_with_stems() {
     RunState state;
-    const char* stems[] = {"",
-                           "mergekey1tmp",
-                           "mergekey2tmp",
-                           "mergevalue1tmp",
-                           "mergevalue2tmp",
-                           "mergevalue3tmp",
-                           "mergevalue4tmp",
-                           "mergejoin1tmp",
-                           "mergejoin2tmp"};
-    for (int i = 1; i <= 8; ++i) {
-      state.sort.mergefname[i] = std::to_string(host::process_id()) + stems[i];
-    }
+    set_temporary_names(state);
     return state;
   }
 
