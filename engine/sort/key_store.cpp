@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/sort/sort_key_line.h"
 
@@ -28,12 +29,7 @@ void write_chunks(RunState& state, int file) {
 
 uint64_t memory_budget_bytes(std::string_view largefiles) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-  uint64_t number = 0;
-  for (char c : largefiles) {
-    if (c < '0' || c > '9') continue;
-    unsigned digit = c - '0';
-    number = number > (kMax - digit) / 10 ? kMax : number * 10 + digit;
-  }
+  uint64_t number = saturated_digits_value(leading_digits(largefiles));
   bool bytes = !largefiles.empty() && (largefiles.back() == 'b' || largefiles.back() == 'B');
   if (bytes) return number;
   return number > (kMax >> 20) ? kMax : number << 20;
