@@ -1,5 +1,6 @@
 #include "engine/cli/main_flow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -21,18 +22,39 @@ namespace {
 
 RunState* interrupted_run = nullptr;
 
+// Deletes "$" + stem + "." + n + "$" for n = 1..last. Only async-signal-safe work: the names
+// are built in a stack buffer.
+void delete_chunk_files_quietly(const std::string& stem, int last) {
+  char name[512];
+  if (stem.size() + 16 > sizeof name) return;
+  for (int number = 1; number <= last; ++number) {
+    size_t length = 0;
+    name[length++] = '$';
+    for (char c : stem) name[length++] = c;
+    name[length++] = '.';
+    char digits[12];
+    int count = 0;
+    for (int rest = number; rest > 0; rest /= 10)
+      digits[count++] = static_cast<char>('0' + rest % 10);
+    while (count > 0) name[length++] = digits[--count];
+    name[length++] = '$';
+    name[length] = '\0';
+    host::delete_file_quietly(name);
+  }
+}
+
 // On SIGINT or SIGTERM the intermediate and temporary files of this process go, unless they
-// are kept for inspection. Files are only unlinked here: buffers may be in mid-write.
+// are kept for inspection. Nothing here allocates or flushes (the interrupted code may be
+// inside the allocator or in mid-write): files are only unlinked, by names known already.
 void remove_temporary_files_on_interrupt() {
   RunState* state = interrupted_run;
   if (state == nullptr || state->option_is("--debug", "2")) return;
-  for (const std::string* file : intermediate_files(state->names)) host::delete_file(*file);
-  for (int i = 1; i <= 8; ++i) {
-    if (state->sort.mergefname[i].empty()) continue;
-    for (const std::string& name : host::find_files("$" + state->sort.mergefname[i] + ".*$")) {
-      host::delete_file(name);
-    }
+  for (const std::string* file : intermediate_files(state->names)) {
+    host::delete_file_quietly(file->c_str());
   }
+  // A merge in progress may be writing the chunk behind the last one counted.
+  int last = std::max(state->input1.filecounter, state->input2.filecounter) + 1;
+  for (int i = 1; i <= 8; ++i) delete_chunk_files_quietly(state->sort.mergefname[i], last);
 }
 
 // Steps of a comparison run; an early end travels up as EngineError or RunStop.

@@ -163,7 +163,7 @@ void printfile(RunState& state, const std::string& file) {
   out.write_line("");
 }
 
-std::vector<const std::string*> intermediate_files(const ResultNames& n) {
+std::array<const std::string*, 14> intermediate_files(const ResultNames& n) {
   return {
       &n.debug_file1_merged,
       &n.debug_file2_merged,

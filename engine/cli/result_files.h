@@ -3,6 +3,7 @@
 // files.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ void delete_fileswildcard(RunState& state, const std::string& files, bool check)
 void delete_existing_result_files(RunState& state);
 // Prints a file ("file1" / "file2" stand for the input files) on standard output.
 void printfile(RunState& state, const std::string& file);
-// The intermediate files of the merge path, which the end-of-run clean-up removes.
-std::vector<const std::string*> intermediate_files(const ResultNames& names);
+// The intermediate files of the merge path, which the end-of-run clean-up removes (no
+// allocation: the interrupt handler uses it too).
+std::array<const std::string*, 14> intermediate_files(const ResultNames& names);
 // The end-of-run clean-up: unless --debug is 2, the intermediate files and the temporary files
 // of this process go. Runs exactly once per run, on every way out.
 void end_of_run_cleanup(RunState& state);

@@ -18,6 +18,8 @@ bool file_exists(const std::string& path);
 int64_t file_size(const std::string& path);
 // Deletes a file; true when it is gone afterwards (also when it never existed).
 bool delete_file(const std::string& path);
+// Deletes a file without reporting anything; safe inside a signal handler.
+void delete_file_quietly(const char* path);
 // Renames a file, replacing `to`; false when `from` does not exist or the rename failed.
 bool rename_file(const std::string& from, const std::string& to);
 // Names of the files in the working folder that match `wildcard` ("*" any run of

@@ -31,6 +31,8 @@ bool delete_file(const std::string& path) {
   return !file_exists(path);
 }
 
+void delete_file_quietly(const char* path) { unlink(path); }
+
 bool rename_file(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
