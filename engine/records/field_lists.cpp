@@ -123,9 +123,11 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
   selected->separator = state.input(form_file).FS.output;
   selected->csv_quote = state.option_is("--csv" + std::to_string(form_file), "1");
 
+  const bool csv = state.option_is("--csv" + std::to_string(argv_number), "1");
+  selected->csv_split = csv;
+
   const long long headers = header_records(state, argv_number);
   if (headers == 0) return;
-  const bool csv = state.option_is("--csv" + std::to_string(argv_number), "1");
   RecordReader reader;
   if (!reader.open(input.name)) {
     throw HostFailure("cannot open " + input.name + ": " + host::last_error_text());
@@ -151,7 +153,7 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
 void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number, bool use_printf,
                         OutputFile& outfile, RecordReader& reader, Record& record) {
   std::string_view whole = record.text();
-  if (state.option_is("--csv" + std::to_string(argv_number), "1")) {
+  if (selected.csv_split) {
     csvsplitline(reader, record, state.input(argv_number).FS, &selected.raw);
     whole = selected.raw;
   }

@@ -23,6 +23,7 @@ struct SelectedFields {
   std::map<int, std::string> header;  // HEADERARGV_SELECT_FIELDS: header line -> its fields
   std::string separator;              // joins the selected fields
   bool csv_quote = false;             // fields are quoted for CSV
+  bool csv_split = false;             // records of the file are re-split as CSV (its own --csv)
   std::string raw, line;              // working buffers of select_fieldsprint
 };
 
@@ -33,9 +34,10 @@ struct SelectedFields {
 void select_fields(RunState& state, int argv_number, std::string_view select_option, bool join_list,
                    SelectedFields* selected);
 
-// Writes the selected fields of the current record of input `argv_number` to `outfile`.
-// `record` is the record as read and split by the file's separator; for a CSV file it is
-// re-split as CSV here (continuation lines come from `reader`). The line is ended unless
+// Writes the selected fields of the current record of input `argv_number` to `outfile`;
+// `selected` comes from select_fields for that file. `record` is the record as read and split
+// by the file's separator; for a CSV file it is re-split as CSV here (continuation lines come
+// from `reader`). The line is ended unless
 // `use_printf` is set (the caller goes on writing the same line).
 void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number, bool use_printf,
                         OutputFile& outfile, RecordReader& reader, Record& record);

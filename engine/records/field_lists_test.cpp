@@ -96,6 +96,7 @@ TEST_F(FieldListsTest, CsvRecordsAndHeadersArePrintedQuoted) {
     select_fields(state_, 1, c.option, false, &selected);
     EXPECT_EQ(dump(selected.header), c.header) << c.option;
     EXPECT_TRUE(selected.csv_quote);
+    EXPECT_TRUE(selected.csv_split);
     const std::string out_path = folder_path("out.txt");
     {
       OutputFile out(out_path);
@@ -130,6 +131,7 @@ TEST_F(FieldListsTest, JoinListOfFile2TakesFile1sFormWithDifferentSeparators) {
   select_fields(state_, 2, "2,1", false, &value2);
   EXPECT_EQ(join2.separator, ";");
   EXPECT_TRUE(join2.csv_quote);
+  EXPECT_FALSE(join2.csv_split);  // file 2's own records are not CSV
   EXPECT_EQ(dump(join2.header), "1:d;c|");
   EXPECT_EQ(value2.separator, ",");
   EXPECT_FALSE(value2.csv_quote);
