@@ -69,6 +69,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
     throw RunStop(0);
   }
 
+  check_input_files_are_not_results(state);
   delete_existing_result_files(state);
   prepare_separators(state);
   for (int file = 1; file <= 2; ++file) {

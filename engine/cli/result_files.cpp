@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/cli/argparse.h"
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
@@ -14,9 +15,83 @@ namespace {
 constexpr int64_t kBigFileBytes = 52428800;
 constexpr int kBigFileLines = 15;
 
+// True when `file`, a name in the working folder, is a file named on the command line.
+bool is_input_file(const RunState& state, const std::string& file) {
+  if (state.argv.size() < 2) return false;
+  const std::string identity = path_dirname(file) + path_basename(file);
+  for (size_t i = 1; i < state.argv.size(); ++i) {
+    if (path_dirname(state.argv[i]) + path_basename(state.argv[i]) == identity) return true;
+  }
+  return false;
+}
+
+// "*" stands for any run of characters; every other character for itself.
+bool wildcard_matches(std::string_view pattern, std::string_view name) {
+  size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return pattern == name;
+  if (name.size() < star || name.substr(0, star) != pattern.substr(0, star)) return false;
+  std::string_view rest = pattern.substr(star + 1);
+  for (size_t from = star; from <= name.size(); ++from) {
+    if (wildcard_matches(rest, name.substr(from))) return true;
+  }
+  return false;
+}
+
+// The names of earlier results, in the order they are removed; the value and join files by
+// their wildcard twins. Temporary files are not among them.
+std::vector<const std::string*> old_result_names(const ResultNames& n) {
+  return {
+      &n.key_both_in_file1_and_file2,
+      &n.key_only_in_file1,
+      &n.key_only_in_file2,
+      &n.key_file1_duplicates,
+      &n.key_file2_duplicates,
+      &n.key_both_in_file1_and_file2_values_file1_files,
+      &n.key_both_in_file1_and_file2_values_file2_files,
+      &n.key_only_in_file1_values_files,
+      &n.key_only_in_file2_values_files,
+      &n.joined_key_both_in_file1_and_file2_values_files,
+      &n.joined_key_file1_leftjoin_values_files,
+      &n.diff_values_file,
+      &n.diff_fields_file,
+      &n.diff_file1,
+      &n.diff_file2,
+      &n.debug_key_file1,
+      &n.debug_key_file1_original,
+      &n.debug_key_file1_adjusted,
+      &n.debug_key_file1_skipped,
+      &n.debug_values_file1_skipped,
+      &n.debug_file1_unique_keys,
+      &n.debug_key_file2,
+      &n.debug_key_file2_original,
+      &n.debug_key_file2_adjusted,
+      &n.debug_key_file2_skipped,
+      &n.debug_values_file2_skipped,
+      &n.debug_file2_unique_keys,
+      &n.debug_file1_or_file2,
+      &n.debug_file1_xor_file2,
+      &n.debug_file1_merged,
+      &n.debug_file2_merged,
+      &n.debug_file1_merged_key_both_in_file1_and_file2,
+      &n.debug_file2_merged_key_both_in_file1_and_file2,
+      &n.debug_file1_merged_key_only_in_file1,
+      &n.debug_file2_merged_key_only_in_file2,
+      &n.debug_file1_merged_key_both_in_file1_and_file2_values,
+      &n.debug_file2_merged_key_both_in_file1_and_file2_values,
+      &n.debug_file1_merged_key_only_in_file1_values,
+      &n.debug_file2_merged_key_only_in_file2_values,
+      &n.debug_joined_key_both_in_file1_and_file2,
+      &n.debug_joined_key_both_in_file1_and_file2_values,
+      &n.debug_joined_key_file1_leftjoin,
+      &n.debug_joined_key_file1_leftjoin_values,
+  };
+}
+
 // Deletes `file` after closing it if this run has it open; with `check` a file that survives
-// stops the run. Old results are not removed again for that error.
+// stops the run. Old results are not removed again for that error. A file named on the
+// command line is input, not an old result, and stays.
 void delete_closed(RunState& state, const std::string& file, bool check) {
+  if (is_input_file(state, file)) return;
   state.outputs.close(file);
   host::delete_file(file);
   if (check && host::file_exists(file)) {
@@ -85,56 +160,28 @@ void delete_fileswildcard(RunState& state, const std::string& files, bool check)
 }
 
 void delete_existing_result_files(RunState& state) {
-  const ResultNames& n = state.names;
-  for (const std::string* file :
-       {&n.key_both_in_file1_and_file2, &n.key_only_in_file1, &n.key_only_in_file2,
-        &n.key_file1_duplicates, &n.key_file2_duplicates}) {
-    closefile_deletefile(state, *file, true);
-  }
-  for (const std::string* files :
-       {&n.key_both_in_file1_and_file2_values_file1_files,
-        &n.key_both_in_file1_and_file2_values_file2_files, &n.key_only_in_file1_values_files,
-        &n.key_only_in_file2_values_files, &n.joined_key_both_in_file1_and_file2_values_files,
-        &n.joined_key_file1_leftjoin_values_files}) {
-    delete_fileswildcard(state, *files, true);
-  }
-  for (const std::string* file : {
-           &n.diff_values_file,
-           &n.diff_fields_file,
-           &n.diff_file1,
-           &n.diff_file2,
-           &n.debug_key_file1,
-           &n.debug_key_file1_original,
-           &n.debug_key_file1_adjusted,
-           &n.debug_key_file1_skipped,
-           &n.debug_values_file1_skipped,
-           &n.debug_file1_unique_keys,
-           &n.debug_key_file2,
-           &n.debug_key_file2_original,
-           &n.debug_key_file2_adjusted,
-           &n.debug_key_file2_skipped,
-           &n.debug_values_file2_skipped,
-           &n.debug_file2_unique_keys,
-           &n.debug_file1_or_file2,
-           &n.debug_file1_xor_file2,
-           &n.debug_file1_merged,
-           &n.debug_file2_merged,
-           &n.debug_file1_merged_key_both_in_file1_and_file2,
-           &n.debug_file2_merged_key_both_in_file1_and_file2,
-           &n.debug_file1_merged_key_only_in_file1,
-           &n.debug_file2_merged_key_only_in_file2,
-           &n.debug_file1_merged_key_both_in_file1_and_file2_values,
-           &n.debug_file2_merged_key_both_in_file1_and_file2_values,
-           &n.debug_file1_merged_key_only_in_file1_values,
-           &n.debug_file2_merged_key_only_in_file2_values,
-           &n.debug_joined_key_both_in_file1_and_file2,
-           &n.debug_joined_key_both_in_file1_and_file2_values,
-           &n.debug_joined_key_file1_leftjoin,
-           &n.debug_joined_key_file1_leftjoin_values,
-       }) {
-    closefile_deletefile(state, *file, true);
+  for (const std::string* name : old_result_names(state.names)) {
+    if (name->find('*') == std::string::npos) {
+      closefile_deletefile(state, *name, true);
+    } else {
+      delete_fileswildcard(state, *name, true);
+    }
   }
   delete_temporary_files(state);
+}
+
+void check_input_files_are_not_results(const RunState& state) {
+  const std::string here = host::current_directory_with_separator();
+  for (size_t i = 1; i < state.argv.size(); ++i) {
+    const std::string& input = state.argv[i];
+    if (path_dirname(input) != here) continue;
+    const std::string base = path_basename(input);
+    for (const std::string* name : old_result_names(state.names)) {
+      if (!wildcard_matches(*name, base)) continue;
+      throw EngineError("ERROR: [WRONG USAGE] input file ARGV[" + std::to_string(i) + "]=" + input +
+                        " has the name of a result file, please rename it");
+    }
+  }
 }
 
 void printfile(RunState& state, const std::string& file) {
@@ -164,21 +211,20 @@ void printfile(RunState& state, const std::string& file) {
 }
 
 std::array<const std::string*, 14> intermediate_files(const ResultNames& n) {
-  return {
-      &n.debug_file1_merged,
-      &n.debug_file2_merged,
-      &n.debug_file1_merged_key_both_in_file1_and_file2,
-      &n.debug_file2_merged_key_both_in_file1_and_file2,
-      &n.debug_file1_merged_key_only_in_file1,
-      &n.debug_file2_merged_key_only_in_file2,
-      &n.debug_file1_merged_key_both_in_file1_and_file2_values,
-      &n.debug_file2_merged_key_both_in_file1_and_file2_values,
-      &n.debug_joined_key_both_in_file1_and_file2,
-      &n.debug_joined_key_both_in_file1_and_file2_values,
-      &n.debug_joined_key_file1_leftjoin,
-      &n.debug_joined_key_file1_leftjoin_values,
-      &n.debug_file1_merged_key_only_in_file1_values,
-      &n.debug_file2_merged_key_only_in_file2_values};
+  return {&n.debug_file1_merged,
+          &n.debug_file2_merged,
+          &n.debug_file1_merged_key_both_in_file1_and_file2,
+          &n.debug_file2_merged_key_both_in_file1_and_file2,
+          &n.debug_file1_merged_key_only_in_file1,
+          &n.debug_file2_merged_key_only_in_file2,
+          &n.debug_file1_merged_key_both_in_file1_and_file2_values,
+          &n.debug_file2_merged_key_both_in_file1_and_file2_values,
+          &n.debug_joined_key_both_in_file1_and_file2,
+          &n.debug_joined_key_both_in_file1_and_file2_values,
+          &n.debug_joined_key_file1_leftjoin,
+          &n.debug_joined_key_file1_leftjoin_values,
+          &n.debug_file1_merged_key_only_in_file1_values,
+          &n.debug_file2_merged_key_only_in_file2_values};
 }
 
 void end_of_run_cleanup(RunState& state) {

@@ -25,8 +25,12 @@ void assign_result_names(RunState& state);
 void closefile_deletefile(RunState& state, const std::string& file, bool check);
 // The same for every file of the working folder that matches `files`.
 void delete_fileswildcard(RunState& state, const std::string& files, bool check);
-// Removes the result, debug and temporary files of earlier runs.
+// Removes the result, debug and temporary files of earlier runs. A file named on the command
+// line is never removed, whatever its name.
 void delete_existing_result_files(RunState& state);
+// An input file in the working folder under the name of a result file would be removed or
+// overwritten by the run: stops the run with a usage error.
+void check_input_files_are_not_results(const RunState& state);
 // Prints a file ("file1" / "file2" stand for the input files) on standard output.
 void printfile(RunState& state, const std::string& file);
 // The intermediate files of the merge path, which the end-of-run clean-up removes (no

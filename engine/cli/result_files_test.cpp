@@ -177,6 +177,38 @@ TEST_F(ResultFilesTest, RunEndsCleanUp) {
   }
 }
 
+// A file named on the command line is input, whatever its name: no way out of a run removes
+// it, and a comparison that would overwrite it does not start.
+TEST_F(ResultFilesTest, InputFilesUnderResultNamesStay) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"only_in_file2_values.csv", "b.txt"}, 2},
+      {{"./key_file1_duplicates.txt", "b.txt"}, 2},
+      {{"b.txt", "debug_file2_merged.txt"}, 2},
+      {{"debug_file1_merged.txt", "b.txt", "--print=file1"}, 0},
+      {{"file1_and_file2.txt", "b.txt", "--bogus"}, 2},
+      {{"only_in_file1.txt"}, 2},
+  };
+  write_file("b.txt", "2\n");
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += " " + a;
+    const std::string& input = c.args[0] == "b.txt" ? c.args[1] : c.args[0];
+    write_file(input, "1\n");
+    std::vector<std::string> argv{"morvane"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    StdoutCapture capture;
+    int status = run_engine(argv);
+    std::string printed = capture.finish();
+    EXPECT_EQ(status, c.status) << name << "\n" << printed;
+    EXPECT_EQ(testing_support::read_file(input), "1\n") << name;
+    EXPECT_FALSE(exists("only_in_file2.txt")) << name;
+    std::filesystem::remove(input);
+  }
+}
+
 TEST_F(ResultFilesTest, PrintsFilesLineByLine) {
   write_file("in.txt", "a\r\nb\rc\n\nd");
   RunState state;
