@@ -9,6 +9,7 @@
 #include "engine/common/output.h"
 #include "engine/records/csv.h"
 #include "engine/records/fields.h"
+#include "engine/records/headers.h"
 #include "engine/records/record_reader.h"
 
 namespace morvane {
@@ -69,11 +70,6 @@ int existing_field_number(const InputFileState& input, std::string_view piece) {
     field_number_error(piece, input.name);
   }
   return number;
-}
-
-long long header_records(const RunState& state, int file) {
-  std::string_view digits = leading_digits(state.option("--header" + std::to_string(file)));
-  return static_cast<long long>(std::min<uint64_t>(saturated_digits_value(digits), INT_MAX));
 }
 
 // Appends the selected fields of `record` (whose raw text is `whole`) to `*line`.

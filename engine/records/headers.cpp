@@ -29,12 +29,6 @@ std::string replace_all(const std::string& text, std::string_view from, std::str
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The number of a header option ("--header1"), saturated far below INT_MAX.
-long long header_count(const std::string& text) {
-  return static_cast<long long>(
-      std::min<uint64_t>(saturated_digits_value(leading_digits(text)), INT_MAX / 2));
-}
-
 bool names_fields(std::string_view text) {
   return text.find("fname=") != std::string_view::npos ||
          text.find("fname~") != std::string_view::npos;
@@ -141,6 +135,12 @@ void join_separators_hint(RunState& state) {
 
 }  // namespace
 
+long long header_records(const RunState& state, int file) {
+  const std::string& text = state.option("--header" + std::to_string(file));
+  return static_cast<long long>(
+      std::min<uint64_t>(saturated_digits_value(leading_digits(text)), INT_MAX / 2));
+}
+
 void prepare_separators(RunState& state) {
   for (const char* key : {"--fs1", "--fs2"}) {
     if (!state.OPTION_VALUES.has(key)) continue;
@@ -210,7 +210,7 @@ void check_field_numbers(const RunState& state, int file, const std::string& tex
 int headerparse(RunState& state, int file) {
   InputFileState& input = state.input(file);
   const std::string n = std::to_string(file);
-  const long long header_records = header_count(state.option("--header" + n));
+  const long long headers = header_records(state, file);
   const bool csv = state.option_is("--csv" + n, "1");
 
   // The field options in the order they are resolved and checked.
@@ -230,7 +230,7 @@ int headerparse(RunState& state, int file) {
     options.push_back(option);
   }
 
-  if (header_records == 0) {
+  if (headers == 0) {
     if (any_names) {
       throw EngineError("ERROR: [WRONG USAGE] fname used without header option for file " +
                         input.name);
@@ -256,11 +256,11 @@ int headerparse(RunState& state, int file) {
   long long line_feeds = 0;
   int field_count = 1;
   std::string_view text;
-  while (records_read <= header_records && reader.next(&text)) {
+  while (records_read <= headers && reader.next(&text)) {
     ++records_read;
     if (records_read == 1) remove_utf8bom(text);
     record.assign(text, input.FS);
-    if (records_read <= header_records) {
+    if (records_read <= headers) {
       if (csv) {
         csvsplitline(reader, record, input.FS, &raw);
       } else {
@@ -274,7 +274,7 @@ int headerparse(RunState& state, int file) {
         input.FIELDNUMBER[static_cast<int>(i)] = name;
         input.FIELDBYNAME[std::move(name)] = static_cast<int>(i);
       }
-      if (records_read == header_records && any_names) {
+      if (records_read == headers && any_names) {
         for (const FieldOption& option : options) {
           if (!option.names_fields) continue;
           std::string value = state.option(option.key);
@@ -290,18 +290,18 @@ int headerparse(RunState& state, int file) {
     for (const FieldOption& option : options) {
       check_field_numbers(state, file, state.option(option.key), option.is_condition, field_count);
     }
-    if (header_records == 0) {
+    if (headers == 0) {
       for (size_t i = 1; i <= record.field_count(); ++i) {
         input.FIELDNUMBER[static_cast<int>(i)] = std::string();
       }
     }
   }
   reader.close();
-  if (records_read <= header_records) {
+  if (records_read <= headers) {
     throw EngineError("ERROR: [WRONG USAGE] header number greater than rows number for file " +
                       input.name);
   }
-  input.headernumber = static_cast<int>(header_records + line_feeds);
+  input.headernumber = static_cast<int>(headers + line_feeds);
   return field_count;
 }
 
