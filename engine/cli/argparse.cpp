@@ -297,8 +297,8 @@ void ArgParser::fill_defaults() {
 
 // For each declaring option A and each part B=v of its groups: a switch A that was given,
 // whatever its value, moves an option B that holds its default v away from it (--ltrim turns
-// --trim off, --difa_ci turns --difa on). Then the part holds when B holds v (any value for "*") and A is
-// active (a switch that is on, any other option that was not left at its default); a group
+// --trim off, --difa_ci turns --difa on). Then the part holds when B holds v (any value for "*")
+// and A is active (a switch that is on, any other option that was not left at its default); a group
 // applies once all its parts hold.
 void ArgParser::check_interfering_options() {
   OptionStore& store = state_.OPTION_VALUES;
@@ -310,8 +310,8 @@ void ArgParser::check_interfering_options() {
       const std::string v = part.substr(equals + 1);
       auto b_default = DEFAULTVALUES.find(b);
       if (interference.switch_option && DEFAULT_ACTUAL.count(b) != 0 &&
-          OPTIONS_ACTUAL.count(a) != 0 && store.is(b, v) &&
-          b_default != DEFAULTVALUES.end() && v == b_default->second) {
+          OPTIONS_ACTUAL.count(a) != 0 && store.is(b, v) && b_default != DEFAULTVALUES.end() &&
+          v == b_default->second) {
         store.set(b, b_default->second == "1" ? "0" : "1");
       }
       bool a_active = store.has(a) && (interference.switch_option ? store.is(a, "1")
