@@ -5,6 +5,7 @@
 #include "engine/common/errors.h"
 #include "engine/common/numbers.h"
 #include "engine/common/regex.h"
+#include "engine/records/key_functions.h"
 
 namespace morvane {
 namespace {
@@ -40,14 +41,6 @@ std::vector<std::string> split_commas(std::string_view text) {
   }
 }
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 }  // namespace
 
 Condition Condition::parse(std::string_view text, bool allow_early_end) {
@@ -68,7 +61,7 @@ Condition Condition::parse(std::string_view text, bool allow_early_end) {
       connective_or.push_back(true);
       continue;
     }
-    std::string word = upper_ascii(items[i + 1]);
+    std::string word = upper(items[i + 1]);
     if (word == "AND" || word == "OR") {
       connective_or.push_back(word == "OR");
       ++i;
