@@ -1,5 +1,7 @@
 #include "engine/results/debug_files.h"
 
+#include <algorithm>
+
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
@@ -25,6 +27,7 @@ void DistinctKeyDebugFiles::key(int file, std::string_view key, RecordRef first_
     if (!slot->reader.open(path)) {
       throw HostFailure("cannot open " + path + " for reading: " + host::last_error_text());
     }
+    slot->size = static_cast<uint64_t>(std::max<int64_t>(host::file_size(path), 0));
   }
   PerFile& f = *slot;
   f.keys->write_line(key);
@@ -33,10 +36,16 @@ void DistinctKeyDebugFiles::key(int file, std::string_view key, RecordRef first_
       f.unique_keys->write_line(line);
     f.header_written = true;
   }
-  if (read_raw_record_at(f.reader, first_record.offset, f.csv, state_.input(file).FS, &f.scratch,
-                         &f.raw)) {
-    f.unique_keys->write_line(f.raw);
+  if (!read_raw_record_at(f.reader, first_record.offset, f.csv, state_.input(file).FS, &f.scratch,
+                          &f.raw)) {
+    // Only a first record that held nothing but a byte order mark starts at the end of its
+    // file; any other record missing there means the input changed during the run.
+    if (first_record.offset != f.size) {
+      throw HostFailure("cannot read the record at offset " + std::to_string(first_record.offset) +
+                        " of " + f.reader.path() + " again: the file ends before it");
+    }
   }
+  f.unique_keys->write_line(f.raw);
 }
 
 void DistinctKeyDebugFiles::close() {

@@ -22,7 +22,8 @@ class DistinctKeyDebugFiles {
  public:
   explicit DistinctKeyDebugFiles(RunState& state);
   ~DistinctKeyDebugFiles();
-  // A distinct key of input `file` and the first record that carries it.
+  // A distinct key of input `file` and the first record that carries it. A record that cannot be
+  // read back from its offset (the input changed) is a HostFailure.
   void key(int file, std::string_view key, RecordRef first_record);
   // Closes the debug files and the inputs.
   void close();
@@ -34,6 +35,7 @@ class DistinctKeyDebugFiles {
     RecordReader reader;
     bool csv = false;
     bool header_written = false;
+    uint64_t size = 0;  // bytes of the input, to tell an empty last record from a lost one
     Record scratch;
     std::string raw;
   };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
 #include "engine/common/test_support.h"
 #include "engine/sort/key_store.h"
 
@@ -223,6 +224,56 @@ TEST_F(KeyCompareTest, HookCallsOfAKeyInBothFiles) {
   Outcome records = run({{"k", 1}, {"k", 4}}, {{"k", 2}, {"k", 3}}, 1, false);
   EXPECT_EQ(records.log,
             "begin\nboth2 k 2@20\nboth2 k 3@30\nboth1 k 1@10\nboth1 k 4@40\ndone k 0\nend\n");
+}
+
+TEST_F(KeyCompareTest, FirstRecordOfAKeyIsReadBackOrTheRunFails) {
+  struct Case {
+    const char* name;
+    std::string input;
+    uint64_t offset;
+    const char* unique_keys;  // nullptr: a host failure
+  };
+  const Case cases[] = {
+      {"record read back", "x\nk 1\n", 2, "k 1\r\n"},
+      {"empty first record behind a byte order mark", "\xef\xbb\xbf", 3, "\r\n"},
+      {"input shorter than when it was read", "x\nk 1\n", 20, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t budget : {uint64_t{1} << 30, uint64_t{1}}) {
+      for (const char* debug : {"1", "2"}) {
+        std::string what =
+            std::string(c.name) + ", budget " + std::to_string(budget) + ", debug " + debug;
+        testing_support::clear_folder();
+        testing_support::write_file("in1.txt", c.input);
+        RunState state;
+        state.OPTION_VALUES.set("--debug", debug);
+        state.input1.name = "in1.txt";
+        state.input2.name = "in2.txt";
+        state.sort.mergefname[1] = "9mergekey1tmp";
+        state.sort.mergefname[2] = "9mergekey2tmp";
+        state.sort.maxbuffer = budget;
+        enter_key(state, 1, "k", 1, c.offset);
+        state.input1.fnr = 1;
+        finish_input_file(state, 1);
+        finish_input_file(state, 2);
+        bool failed = false;
+        {
+          testing_support::StdoutCapture capture;  // the merge trace of --debug=2
+          try {
+            compare_keys(state);
+          } catch (const HostFailure&) {
+            failed = true;
+          }
+          capture.bytes();
+        }
+        EXPECT_EQ(failed, c.unique_keys == nullptr) << what;
+        if (c.unique_keys != nullptr) {
+          EXPECT_EQ(visible(read_file(state.names.debug_file1_unique_keys)), visible(c.unique_keys))
+              << what;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(KeyCompareTest, MergePathRemovesItsChunksUnlessKept) {
