@@ -228,6 +228,8 @@ std::vector<std::string> merge_but_last_step(int& filecounter, const std::string
   for (size_t s = 0; s + 1 < steps.size(); ++s) {
     std::vector<std::string> inputs;
     for (int number : steps[s].inputs) inputs.push_back(chunk_file_name(stem, number));
+    // Counted before it is written, so that a clean-up by count finds every chunk at any time.
+    filecounter = steps[s].output;
     merge_step(inputs, chunk_file_name(stem, steps[s].output), pairwise, settings);
   }
   filecounter = steps.back().output - 1;

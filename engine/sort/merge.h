@@ -41,7 +41,8 @@ std::vector<MergeStep> plan_merge(int filecounter);
 
 // Runs every merge of the series but the last and returns the chunk files the last one would
 // merge (for a single chunk, that chunk; none without chunks), for a reader that merges them
-// as it reads. `filecounter` ends as the number of the last chunk written.
+// as it reads. `filecounter` ends as the number of the last chunk written; while a merge runs
+// it already counts the chunk being written.
 std::vector<std::string> merge_but_last_step(int& filecounter, const std::string& stem,
                                              const MergeSettings& settings);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,17 @@ TEST_F(MergeTest, VanishedChunkIsAHostFailure) {
   chunk(3, {"3,0,c"});
   int counter = 3;
   EXPECT_THROW(execute_merge(counter, kStem, "merged.txt", MergeSettings()), HostFailure);
+
+  // Chunk 15 of 25 vanished: the merge of 1 to 10 into 26 is done and counted when the one of
+  // 11 to 20 fails, so a clean-up by count still finds chunk 26.
+  testing_support::clear_folder();
+  for (int i = 1; i <= 25; ++i) {
+    if (i != 15) chunk(i, {std::to_string(i) + ",0,k"});
+  }
+  counter = 25;
+  EXPECT_THROW(execute_merge(counter, kStem, "merged.txt", MergeSettings()), HostFailure);
+  EXPECT_GE(counter, 26);
+  EXPECT_TRUE(std::filesystem::exists(chunk_file_name(kStem, 26)));
 }
 
 TEST_F(MergeTest, MergeWithoutRepeatedLines) {
