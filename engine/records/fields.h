@@ -52,10 +52,11 @@ class Record {
 
   std::string_view text() const { return text_; }
   size_t field_count() const { return fields_.size(); }
-  // Field `number` (1-based); 0 is the whole record; a number beyond the last field is "".
+  // Field `number` (1-based); 0 is the whole record; a number beyond the last field is ""
+  // (a view with a valid pointer, so that it can be copied like any other field).
   std::string_view field(size_t number) const {
     if (number == 0) return text_;
-    return number <= fields_.size() ? fields_[number - 1] : std::string_view();
+    return number <= fields_.size() ? fields_[number - 1] : std::string_view("");
   }
   const std::vector<std::string_view>& fields() const { return fields_; }
 

@@ -112,6 +112,10 @@ TEST(RecordTest, FieldsAndRebuild) {
   EXPECT_EQ(record.field(0), "a,b,c");
   EXPECT_EQ(record.field(2), "b");
   EXPECT_EQ(record.field(4), "");
+  EXPECT_NE(record.field(4).data(), nullptr);  // copied into keys with memcpy
+  record.assign("", Separator::make(" "));
+  EXPECT_NE(record.field(1).data(), nullptr);
+  record.assign("a,b,c", comma);
 
   // Rebuilding may read the record's current fields, also when they view its own text.
   record.assign_fields({"x", "yy"}, ";");

@@ -60,7 +60,8 @@ long long utf8_position(std::string_view text, long long position) {
 
 std::string_view utf8_substr(std::string_view text, long long start_position, long long length) {
   // A start before the first character counts from the first one, as byte substrings do.
-  if (length <= 0) return std::string_view();
+  // An empty view inside the text, never a null one: keys are copied with memcpy.
+  if (length <= 0) return text.substr(0, 0);
   std::string_view rest = utf8_substr(text, start_position);
   if (length >= static_cast<long long>(rest.size())) return rest;
   return rest.substr(0, character_start(rest, length + 1));

@@ -52,6 +52,7 @@ TEST(Utf8TextTest, Substrings) {
     std::string_view got =
         c.length == -1 ? utf8_substr(text, c.start) : utf8_substr(text, c.start, c.length);
     EXPECT_EQ(got, c.expected) << "start " << c.start << " length " << c.length;
+    EXPECT_NE(got.data(), nullptr) << "start " << c.start << " length " << c.length;
   }
 }
 
