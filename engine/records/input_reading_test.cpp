@@ -148,6 +148,29 @@ TEST_F(InputReadingTest, KeysRecordNumbersAndOffsets) {
   }
 }
 
+// A key of a field the record does not have (or of a field number below 0) is empty but never
+// a view without memory: the index and the debug writers copy keys with memcpy.
+TEST_F(InputReadingTest, KeyOfAMissingFieldPointsAtMemory) {
+  const std::vector<std::pair<std::string, std::string>> cases[] = {
+      {{"--key1", "2"}},
+      {{"--key1", "2"}, {"--trim", "0"}},
+      {{"--key1", "2,1,3"}},
+      {{"--key1", "2+3"}, {"--conuni", "1"}},
+      {{"--key1", "1+-1"}, {"--conuni", "1"}},
+  };
+  write_file("in1.txt", "a\n\n");
+  for (const auto& options : cases) {
+    RunState state;
+    prepare(state, " ", options);
+    size_t keys = 0;
+    read_input_file(state, 1, [&](std::string_view key, uint64_t, uint64_t) {
+      ++keys;
+      EXPECT_NE(key.data(), nullptr) << options[0].second;
+    });
+    EXPECT_GE(keys, 2u) << options[0].second;
+  }
+}
+
 TEST_F(InputReadingTest, RecordNumberAsKey) {
   RunState state;
   prepare(state, " ", {{"--key1", "line_no"}, {"--lpadzero", "3"}});

@@ -214,7 +214,8 @@ FieldSpec FieldSpec::make(const std::vector<std::string>& items) {
 }
 
 std::string_view FieldSpec::value(const Record& record, bool utf8) const {
-  if (field < 0) return std::string_view();
+  // Empty, but with memory behind it like every other field: keys are copied with memcpy.
+  if (field < 0) return std::string_view("");
   std::string_view text = record.field(static_cast<size_t>(field));
   switch (items) {
     case 2:
