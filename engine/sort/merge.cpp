@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/block_buffer.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/output.h"
@@ -77,48 +78,38 @@ void write_line(OutputFile& out, const SortKeyLine& line) {
 // Lines of a text file, without their line ends (LF or CR LF).
 class TextLineReader {
  public:
-  bool open(const std::string& path) {
-    if (!file_.open(path)) return false;
-    buffer_.resize(1 << 20);
-    return true;
-  }
+  bool open(const std::string& path) { return block_.open(path); }
   bool next(std::string_view* line) {
+    size_t scanned = 0;  // bytes not taken that hold no LF
     for (;;) {
-      const void* lf = std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
+      const char* base = block_.data();
+      const size_t begin = block_.begin(), end = block_.end();
+      const void* lf = std::memchr(base + begin + scanned, '\n', end - begin - scanned);
       if (lf != nullptr) {
-        size_t at = static_cast<const char*>(lf) - buffer_.data();
-        size_t stop = at > begin_ && buffer_[at - 1] == '\r' ? at - 1 : at;
-        *line = std::string_view(buffer_.data() + begin_, stop - begin_);
-        begin_ = at + 1;
+        size_t at = static_cast<const char*>(lf) - base;
+        take(begin, at, at + 1, line);
         return true;
       }
-      if (!fill()) {
-        if (begin_ == end_) return false;
-        size_t stop = buffer_[end_ - 1] == '\r' ? end_ - 1 : end_;
-        *line = std::string_view(buffer_.data() + begin_, stop - begin_);
-        begin_ = end_;
+      scanned = end - begin;
+      if (!block_.fill()) {
+        // fill() may have moved the bytes not taken to the front.
+        if (block_.begin() == block_.end()) return false;
+        take(block_.begin(), block_.end(), block_.end(), line);
         return true;
       }
     }
   }
 
  private:
-  bool fill() {
-    if (eof_) return false;
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
-    if (n == 0) eof_ = true;
-    end_ += n;
-    return n > 0;
+  // The line from `begin` to `stop` (a CR before it dropped); the next one starts at `next`.
+  void take(size_t begin, size_t stop, size_t next, std::string_view* line) {
+    const char* base = block_.data();
+    if (stop > begin && base[stop - 1] == '\r') --stop;
+    *line = std::string_view(base + begin, stop - begin);
+    block_.set_begin(next);
   }
 
-  host::InputFile file_;
-  std::vector<char> buffer_;
-  size_t begin_ = 0, end_ = 0;
-  bool eof_ = false;
+  BlockBuffer block_;
 };
 
 }  // namespace

@@ -212,6 +212,7 @@ TEST_F(MergeTest, MergeWithoutRepeatedLines) {
       {"one missing", "a\r\nb\r\n", nullptr, "a\r\nb\r\n"},
       {"both missing", nullptr, nullptr, "<missing>"},
       {"repeats within one file", "a\r\na\r\n", "", "a\r\n"},
+      {"last lines without their ends", "a\r\nc", "b\nd\r", "a\r\nb\r\nc\r\nd\r\n"},
   };
   for (const Case& c : cases) {
     testing_support::clear_folder();
@@ -221,6 +222,14 @@ TEST_F(MergeTest, MergeWithoutRepeatedLines) {
     mergenodups(state, "one.txt", "two.txt", "union.txt");
     EXPECT_EQ(visible(read_file("union.txt")), visible(c.merged)) << c.name;
   }
+  // Lines longer than a read block, in both files and at their ends.
+  testing_support::clear_folder();
+  const std::string x(3 << 20, 'x'), y(3 << 20, 'y');
+  write_file("one.txt", "a\r\n" + x + "\r\n" + y);
+  write_file("two.txt", x + "\n" + y + "\r\nz\r\n");
+  RunState state;
+  mergenodups(state, "one.txt", "two.txt", "union.txt");
+  EXPECT_TRUE(read_file("union.txt") == "a\r\n" + x + "\r\n" + y + "\r\nz\r\n");
 }
 
 }  // namespace
