@@ -1,5 +1,6 @@
 #include "engine/common/block_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace morvane {
@@ -14,6 +15,7 @@ bool BlockBuffer::open(const std::string& path) {
 void BlockBuffer::close() {
   file_.close();
   begin_ = end_ = 0;
+  read_size_ = kBlockSize;
   offset_ = 0;
   eof_ = false;
 }
@@ -28,7 +30,8 @@ bool BlockBuffer::fill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+  size_t n = file_.read(buffer_.data() + end_, std::min(buffer_.size() - end_, read_size_));
+  read_size_ = kBlockSize;
   if (n == 0) {
     eof_ = true;
     return false;
@@ -38,10 +41,15 @@ bool BlockBuffer::fill() {
 }
 
 void BlockBuffer::seek(uint64_t offset) {
+  if (offset >= offset_ && offset - offset_ <= end_) {
+    begin_ = static_cast<size_t>(offset - offset_);
+    return;
+  }
   file_.seek(offset);
   offset_ = offset;
   begin_ = end_ = 0;
   eof_ = false;
+  read_size_ = kSeekReadSize;
 }
 
 }  // namespace morvane

@@ -17,6 +17,9 @@ class BlockBuffer {
  public:
   // Bytes read at a time (and the size of the buffer until a line needs more).
   static constexpr size_t kBlockSize = 1 << 20;
+  // Bytes read by the first fill() after a seek that leaves the buffer: a line fetched again by
+  // its offset needs few of them; the fills after it read whole blocks again.
+  static constexpr size_t kSeekReadSize = 1 << 16;
 
   // False when the file cannot be opened. The buffer is allocated by the first open.
   bool open(const std::string& path);
@@ -41,7 +44,9 @@ class BlockBuffer {
   // Keeps the bytes not taken (which move to index 0) and reads more behind them; false, with
   // nothing read, at the end of the file.
   bool fill();
-  // Forgets the bytes in the buffer; the next fill() reads from `offset`.
+  // The next byte taken is the one at file offset `offset`: within the bytes read, the buffer
+  // moves back or forth without reading; elsewhere it forgets its bytes and the next fill()
+  // reads from `offset`.
   void seek(uint64_t offset);
 
  private:
@@ -51,6 +56,7 @@ class BlockBuffer {
   size_t end_ = 0;       // end of the bytes read
   uint64_t offset_ = 0;  // file offset of buffer_[0]
   bool eof_ = false;
+  size_t read_size_ = kBlockSize;  // the most the next fill() reads
 };
 
 }  // namespace morvane

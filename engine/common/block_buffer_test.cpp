@@ -53,8 +53,22 @@ TEST(BlockBufferTest, KeepsBytesNotTakenGrowsAndSeeks) {
   EXPECT_FALSE(buffer.at_end_of_file());
   EXPECT_EQ(buffer.position(), 7u);
   EXPECT_EQ(buffer.end(), 0u);
-  ASSERT_TRUE(buffer.fill());
+  ASSERT_TRUE(buffer.fill());  // a line fetched by its offset: a small read first
   EXPECT_EQ(buffer.data()[0], byte_at(7));
+  EXPECT_EQ(buffer.end(), BlockBuffer::kSeekReadSize);
+  EXPECT_TRUE(holds_file_bytes(buffer));
+
+  // Seeks within the bytes read move in the buffer without reading.
+  buffer.seek(7 + 1000);
+  EXPECT_EQ(buffer.offset(), 7u);
+  EXPECT_EQ(buffer.begin(), 1000u);
+  buffer.seek(7 + 10);
+  EXPECT_EQ(buffer.begin(), 10u);
+  EXPECT_EQ(buffer.end(), BlockBuffer::kSeekReadSize);
+  buffer.set_begin(buffer.end());
+  ASSERT_TRUE(buffer.fill());  // then whole blocks again
+  EXPECT_EQ(buffer.position(), 7 + BlockBuffer::kSeekReadSize);
+  EXPECT_EQ(buffer.end(), kBlock);
   EXPECT_TRUE(holds_file_bytes(buffer));
 
   buffer.close();

@@ -14,14 +14,16 @@ bool RecordReader::open(const std::string& path) {
 void RecordReader::close() {
   block_.close();
   record_start_ = 0;
-  cr_offset_ = 0;
+  cr_from_ = cr_offset_ = 0;
   cr_found_ = false;
 }
 
 void RecordReader::seek(uint64_t offset) {
   block_.seek(offset);
-  cr_offset_ = offset;
-  cr_found_ = false;
+  if (offset < cr_from_ || offset > cr_offset_) {
+    cr_from_ = cr_offset_ = offset;
+    cr_found_ = false;
+  }
 }
 
 size_t RecordReader::find_record_end(size_t scan) {
@@ -31,7 +33,7 @@ size_t RecordReader::find_record_end(size_t scan) {
   uint64_t scan_offset = buffer_offset + scan;
   uint64_t end_offset = buffer_offset + end;
   if (cr_offset_ < scan_offset) {
-    cr_offset_ = scan_offset;
+    cr_from_ = cr_offset_ = scan_offset;
     cr_found_ = false;
   }
   if (!cr_found_ && cr_offset_ < end_offset) {
@@ -44,7 +46,9 @@ size_t RecordReader::find_record_end(size_t scan) {
       cr_offset_ = end_offset;
     }
   }
-  size_t cr = cr_found_ ? static_cast<size_t>(cr_offset_ - buffer_offset) : end;
+  // A CR known to lie behind the bytes read (seen before a seek back) is not in the way yet.
+  size_t cr =
+      cr_found_ && cr_offset_ < end_offset ? static_cast<size_t>(cr_offset_ - buffer_offset) : end;
   const void* lf = std::memchr(base + scan, '\n', cr - scan);
   return lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - base) : cr;
 }

@@ -38,8 +38,10 @@ class RecordReader {
   size_t find_record_end(size_t scan);
 
   BlockBuffer block_;
-  // The CR search is remembered so that files with LF ends are scanned for CR only once:
-  // when cr_found_, a CR sits at file offset cr_offset_; otherwise none lies before it.
+  // The CR search is remembered so that files with LF ends are scanned for CR only once, also
+  // when records are read again by their offsets: no CR lies from file offset cr_from_ up to
+  // cr_offset_, and when cr_found_ one sits at cr_offset_.
+  uint64_t cr_from_ = 0;
   uint64_t cr_offset_ = 0;
   bool cr_found_ = false;
   uint64_t record_start_ = 0;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/common/test_support.h"
 
 namespace morvane {
@@ -84,6 +88,39 @@ TEST(RecordReaderTest, SeekReadsAgainFromAnOffset) {
   reader.seek(0);
   ASSERT_TRUE(reader.next(&record));
   EXPECT_EQ(record, "one");
+}
+
+// Records fetched again by their offsets in any order, near and far, before and behind the
+// lone CR and the CR LF that sit in a file of LF ends: the same records as read in order.
+TEST(RecordReaderTest, RecordsReadAgainByOffsetInAnyOrder) {
+  std::string bytes;
+  std::vector<std::string> texts;
+  std::vector<uint64_t> starts;
+  for (size_t i = 0; bytes.size() < 5 * (1 << 19); ++i) {
+    starts.push_back(bytes.size());
+    texts.push_back(std::string(i % 97, static_cast<char>('a' + i % 26)));
+    bytes += texts.back() + (i == 30000 ? "\r" : (i == 30001 ? "\r\n" : "\n"));
+  }
+  testing_support::TemporaryFile file(bytes);
+  RecordReader reader;
+  ASSERT_TRUE(reader.open(file.path()));
+  std::string_view record;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(reader.next(&record));
+    ASSERT_EQ(record, texts[i]) << "record " << i;
+  }
+  const size_t n = texts.size();
+  for (size_t step = 0, i = 0; step < 3000; ++step, i = (i + 7919) % n) {
+    size_t k = step % 3 == 0 ? i : (step % 3 == 1 ? (i + 29990) % n : (i + 1) % n);
+    reader.seek(starts[k]);
+    for (size_t j = k; j < std::min(n, k + 3); ++j) {
+      ASSERT_TRUE(reader.next(&record)) << "record " << j << " after a seek to " << k;
+      ASSERT_EQ(record, texts[j]) << "record " << j << " after a seek to " << k;
+      ASSERT_EQ(reader.record_start(), starts[j]) << "record " << j << " after a seek to " << k;
+    }
+  }
+  reader.seek(bytes.size());
+  EXPECT_FALSE(reader.next(&record));
 }
 
 }  // namespace
