@@ -31,20 +31,37 @@ int KeyIndex::compare_long_keys(const Entry& a, const Entry& b) const {
   return ka.size() < kb.size() ? -1 : (ka.size() > kb.size() ? 1 : 0);
 }
 
-bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset) {
+bool KeyIndex::record_has_key(std::string_view key, uint64_t record_number) {
   if (record_number != record_of_keys_ || record_key_ends_.empty()) {
     record_of_keys_ = record_number;
     record_keys_.clear();
     record_key_ends_.clear();
+    record_key_set_.clear();
+  } else if (!record_key_set_.empty()) {
+    return !record_key_set_.emplace(key).second;
   } else {
     size_t begin = 0;
     for (size_t end : record_key_ends_) {
-      if (std::string_view(record_keys_).substr(begin, end - begin) == key) return false;
+      if (std::string_view(record_keys_).substr(begin, end - begin) == key) return true;
       begin = end;
+    }
+    if (record_key_ends_.size() == kKeysComparedOneByOne) {
+      begin = 0;
+      for (size_t end : record_key_ends_) {
+        record_key_set_.emplace(std::string_view(record_keys_).substr(begin, end - begin));
+        begin = end;
+      }
+      record_key_set_.emplace(key);
+      return false;
     }
   }
   record_keys_.append(key);
   record_key_ends_.push_back(record_keys_.size());
+  return false;
+}
+
+bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset) {
+  if (record_has_key(key, record_number)) return false;
 
   if (record_number >= (uint64_t{1} << 59)) {
     throw HostFailure("more records than the key index can hold");
@@ -80,6 +97,7 @@ void KeyIndex::clear() {
   sorted_count_ = 0;
   record_keys_.clear();
   record_key_ends_.clear();
+  record_key_set_.clear();
   distinct_count_ = 0;
   counted_ = 0;
   counting_each_key_ = false;

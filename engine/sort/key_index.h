@@ -21,6 +21,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -200,10 +201,15 @@ class KeyIndex {
   GrowingArray<Entry> entries_;
   size_t sorted_count_ = 0;  // entries_[0, sorted_count_) are in order
 
-  // The keys entered for the current record, for the repeated-key check.
+  // True when the current record (`record_number`) already has `key`; remembers it otherwise.
+  // A record's first few keys are compared one by one; a record with many keys (a split into
+  // thousands of parts) gets a hash set, so the check stays linear in the number of keys.
+  bool record_has_key(std::string_view key, uint64_t record_number);
+  static constexpr size_t kKeysComparedOneByOne = 8;
   uint64_t record_of_keys_ = 0;
   std::string record_keys_;
   std::vector<size_t> record_key_ends_;
+  std::unordered_set<std::string> record_key_set_;
 
   // distinct_count_ is exact for entries_[0, counted_), or for all of them while counting each
   // key through the table (open addressing: slot = hash << 32 | (entry index + 1); 0 empty).

@@ -120,6 +120,25 @@ TEST(KeyIndexTest, KeepsOneEntryPerKeyAndRecord) {
   }
 }
 
+// A record with many keys (a split into many parts): repeats are still found once the keys are
+// too many to compare one by one, and the next record starts afresh.
+TEST(KeyIndexTest, KeepsOneEntryPerKeyOfARecordWithManyKeys) {
+  auto key = [](int part) {
+    std::string text = "k";
+    text += std::to_string(part);
+    return text;
+  };
+  KeyIndex index;
+  for (int round = 0; round < 3; ++round) {
+    for (int part = 0; part < 50; ++part) {
+      EXPECT_EQ(index.add(key(part), 1, 0), round == 0) << "round " << round << ", part " << part;
+    }
+  }
+  EXPECT_EQ(index.size(), 50u);
+  for (int part = 0; part < 50; ++part) EXPECT_TRUE(index.add(key(part), 2, 9));
+  EXPECT_EQ(index.size(), 100u);
+}
+
 TEST(KeyIndexTest, CountsDistinctKeys) {
   KeyIndex index;
   std::set<std::string> distinct;
