@@ -19,7 +19,7 @@ class BlockBuffer {
   static constexpr size_t kBlockSize = 1 << 20;
   // Bytes read by the first fill() after a seek that leaves the buffer: a line fetched again by
   // its offset needs few of them; the fills after it read whole blocks again.
-  static constexpr size_t kSeekReadSize = 1 << 16;
+  static constexpr size_t kSeekReadSize = 1 << 9;
 
   // False when the file cannot be opened. The buffer is allocated by the first open.
   bool open(const std::string& path);

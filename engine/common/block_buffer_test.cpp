@@ -59,9 +59,9 @@ TEST(BlockBufferTest, KeepsBytesNotTakenGrowsAndSeeks) {
   EXPECT_TRUE(holds_file_bytes(buffer));
 
   // Seeks within the bytes read move in the buffer without reading.
-  buffer.seek(7 + 1000);
+  buffer.seek(7 + 300);
   EXPECT_EQ(buffer.offset(), 7u);
-  EXPECT_EQ(buffer.begin(), 1000u);
+  EXPECT_EQ(buffer.begin(), 300u);
   buffer.seek(7 + 10);
   EXPECT_EQ(buffer.begin(), 10u);
   EXPECT_EQ(buffer.end(), BlockBuffer::kSeekReadSize);

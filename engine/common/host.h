@@ -52,6 +52,7 @@ class InputFile {
 
  private:
   int fd_ = -1;
+  uint64_t position_ = 0;
   std::string path_;
 };
 

@@ -69,6 +69,7 @@ bool InputFile::open(const std::string& path) {
   close();
   fd_ = ::open(path.c_str(), O_RDONLY);
   path_ = path;
+  position_ = 0;
   return fd_ >= 0;
 }
 
@@ -77,27 +78,23 @@ void InputFile::close() {
   fd_ = -1;
 }
 
+// Reads at the file's own position with pread, so that a seek costs no system call (records
+// fetched again by offset seek once per record).
 size_t InputFile::read(char* buffer, size_t size) {
   for (;;) {
-    ssize_t n = ::read(fd_, buffer, size);
-    if (n >= 0) return static_cast<size_t>(n);
+    ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(position_));
+    if (n >= 0) {
+      position_ += static_cast<uint64_t>(n);
+      return static_cast<size_t>(n);
+    }
     if (errno == EINTR) continue;
     throw HostFailure("cannot read " + path_ + ": " + last_error_text());
   }
 }
 
-void InputFile::seek(uint64_t offset) {
-  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    throw HostFailure("cannot seek in " + path_ + ": " + last_error_text());
-  }
-}
+void InputFile::seek(uint64_t offset) { position_ = offset; }
 
-uint64_t InputFile::tell() const {
-  off_t position = lseek(fd_, 0, SEEK_CUR);
-  if (position < 0)
-    throw HostFailure("cannot tell the position in " + path_ + ": " + last_error_text());
-  return static_cast<uint64_t>(position);
-}
+uint64_t InputFile::tell() const { return position_; }
 
 OutputHandle::~OutputHandle() {
   if (owned_ && fd_ >= 0) ::close(fd_);
