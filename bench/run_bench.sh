@@ -5,7 +5,8 @@
 # key sets and prints wall time, peak memory and their ratios.
 #
 #   bash bench/run_bench.sh build/morvane          (make bench)
-# RECORDS (default 4000000) and BENCH_DIR (default: bench-data beside the Engine) may be set.
+# RECORDS (default 4000000), REPEAT (runs of each command, the fastest counts; default 3) and
+# BENCH_DIR (default: bench-data beside the Engine) may be set.
 set -euo pipefail
 
 engine=$(readlink -f "${1:?usage: run_bench.sh <morvane>}")
@@ -33,15 +34,25 @@ sort_key_bytes=$(cat sort_key_bytes.txt)
 key_files=(file1_and_file2.txt only_in_file1.txt only_in_file2.txt key_file1_duplicates.txt
            key_file2_duplicates.txt)
 
-# Runs a command in a fresh folder under /usr/bin/time; sets seconds and peak_kb.
+# Runs a command REPEAT times (default 3), each in a fresh folder under /usr/bin/time; sets
+# seconds and peak_kb from the fastest run. This machine's speed wanders between runs, and the
+# same rule serves every contender.
 measure() {
   local folder=$1
   shift
-  rm -rf "$folder"
-  mkdir "$folder"
-  (cd "$folder" && /usr/bin/time -f "%e %M" -o ../time.txt "$@" > stdout.txt) || true
-  # The last line (a first line tells a non-zero exit status, which is the Engine's answer).
-  read -r seconds peak_kb < <(tail -n 1 time.txt)
+  local run s kb
+  seconds=""
+  for ((run = 0; run < ${REPEAT:-3}; run++)); do
+    rm -rf "$folder"
+    mkdir "$folder"
+    (cd "$folder" && /usr/bin/time -f "%e %M" -o ../time.txt "$@" > stdout.txt) || true
+    # The last line (a first line tells a non-zero exit status, which is the Engine's answer).
+    read -r s kb < <(tail -n 1 time.txt)
+    if [ -z "$seconds" ] || awk -v a="$s" -v b="$seconds" 'BEGIN { exit !(a < b) }'; then
+      seconds=$s
+      peak_kb=$kb
+    fi
+  done
 }
 
 cat > unix_way.sh <<'EOF'
@@ -81,7 +92,7 @@ memory_ratio=$(ratio "$memory_s" "$unix_s")
 merge_ratio=$(ratio "$merge_s" "$unix_s")
 bytes_ratio=$(ratio "$((memory_kb * 1024))" "$sort_key_bytes")
 echo
-printf '%-34s %10s %12s\n' "run (2 x $records records)" "wall s" "peak MB"
+printf '%-34s %10s %12s\n' "run (2 x $records records, best of ${REPEAT:-3})" "wall s" "peak MB"
 printf '%-34s %10s %12d\n' "sort/uniq/comm" "$unix_s" "$((unix_kb / 1024))"
 printf '%-34s %10s %12d\n' "morvane, in memory" "$memory_s" "$((memory_kb / 1024))"
 printf '%-34s %10s %12d\n' "morvane, --largefiles=64" "$merge_s" "$((merge_kb / 1024))"
