@@ -211,6 +211,9 @@ void KeyIndex::sort() {
     // are counted on the way.
     GrowingArray<Entry>& scratch = sort_scratch();
     scratch.resize_for_overwrite(n);
+    // A short sorted start (entries that merely happened to come in order) is not worth a
+    // merge pass over everything: it is sorted with the rest.
+    if (sorted_count_ < n / 8) sorted_count_ = 0;
     Entry* sorted_end = entries_.begin() + sorted_count_;
     uint64_t distinct_added = radix_sort(sorted_end, scratch.begin(), n - sorted_count_, 0, false);
     if (sorted_count_ == 0) {
