@@ -1,12 +1,12 @@
-// The key specification language: "+"-joined parts, each a field spec
+// The key language: "+"-joined parts, each a field spec
 // (field[,position[,length]]) followed by ":"-introduced function calls whose items are
 // separated by ","; a backquote right before "+", ":" or "," makes that character part of the
-// item. A specification is parsed once per input file into a KeySpec; a KeyBuilder evaluates
+// item. A key option is parsed once per input file into a KeySpec; a KeyBuilder evaluates
 // it per record into one key (single-key mode) or a list of keys (key-list mode) without
 // parsing anything again. A bare field number skips the machinery entirely.
 //
 // Errors in function calls (unknown name, wrong number of items, an item of the wrong form, a
-// bad split range) are found while parsing but raised only when the specification is
+// bad split range) are found while parsing but raised only when the key is
 // evaluated, so a file without data records never reports them.
 #pragma once
 
@@ -107,13 +107,13 @@ bool key_text_has_split(std::string_view str);
 // when the call is well formed.
 std::string checkfunction(const std::vector<std::string>& items);
 
-// Evaluates a parsed specification per record, reusing its buffers.
+// Evaluates a parsed key option per record, reusing its buffers.
 class KeyBuilder {
  public:
   // keyfieldparse: the key (not_conuni) or the list of keys of `record`. `file_separator` is
   // the separator of the record's file (a split by that separator takes the record's fields).
   // The views stay valid until the next call or until the record changes. Throws EngineError
-  // when the specification holds a faulty function call.
+  // when the key option holds a faulty function call.
   const std::vector<std::string_view>& keyfieldparse(const KeySpec& spec, const Record& record,
                                                      const Separator& file_separator, bool utf8,
                                                      bool not_conuni);
