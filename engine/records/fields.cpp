@@ -168,6 +168,33 @@ void Record::assign(std::string_view text, const Separator& separator) {
   split_fields(text_, separator, &fields_);
 }
 
+void Record::assign_leading(std::string_view text, const Separator& separator, size_t count) {
+  text_ = text;
+  fields_.clear();
+  const char* p = text.data();
+  const char* end = p + text.size();
+  if (separator.kind == Separator::Kind::kWhiteSpace) {
+    while (fields_.size() < count) {
+      while (p < end && is_white_space(*p)) ++p;
+      if (p == end) break;
+      const char* start = p;
+      while (p < end && !is_white_space(*p)) ++p;
+      fields_.emplace_back(start, static_cast<size_t>(p - start));
+    }
+  } else if (separator.kind == Separator::Kind::kCharacter) {
+    while (fields_.size() < count) {
+      const void* hit =
+          p == end ? nullptr : std::memchr(p, separator.character, static_cast<size_t>(end - p));
+      const char* stop = hit == nullptr ? end : static_cast<const char*>(hit);
+      fields_.emplace_back(p, static_cast<size_t>(stop - p));
+      if (hit == nullptr) break;
+      p = stop + 1;
+    }
+  } else {
+    split_fields(text_, separator, &fields_);
+  }
+}
+
 void Record::assign_fields(const std::vector<std::string>& fields, std::string_view output) {
   std::string& buffer = begin_rebuild();
   for (size_t i = 0; i < fields.size(); ++i) {

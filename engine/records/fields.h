@@ -46,6 +46,9 @@ class Record {
  public:
   // Takes `text` (which must outlive the record's use) and splits it.
   void assign(std::string_view text, const Separator& separator);
+  // As assign, but a blank or one-character separator splits off only the first `count`
+  // fields (field_count() is then at most `count`): for readers that need no more.
+  void assign_leading(std::string_view text, const Separator& separator, size_t count);
   // Makes the record from new field texts: the text becomes the fields joined by `output`,
   // the fields view the record's own copy.
   void assign_fields(const std::vector<std::string>& fields, std::string_view output);

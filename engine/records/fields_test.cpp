@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace morvane {
@@ -132,6 +133,28 @@ TEST(RecordTest, FieldsAndRebuild) {
   record.assign_fields({}, ",");
   EXPECT_EQ(record.text(), "");
   EXPECT_EQ(record.field_count(), 0u);
+}
+
+// Splitting off only the leading fields gives exactly the first fields of a full split.
+TEST(RecordTest, LeadingFieldsAgreeWithAFullSplit) {
+  const char* texts[] = {"", "a", "a,b,,c,", ",,", "  a \t b  c ", "x;y;z", "a|b", " "};
+  const char* separators[] = {",", " ", ";", "|", "[ ]", "[,;]"};
+  for (const char* fs : separators) {
+    Separator separator = Separator::make(fs);
+    for (const char* text : texts) {
+      Record full;
+      full.assign(text, separator);
+      for (size_t count = 0; count <= 4; ++count) {
+        Record leading;
+        leading.assign_leading(text, separator, count);
+        for (size_t i = 0; i <= count; ++i) {
+          EXPECT_EQ(leading.field(i), full.field(i))
+              << "fs " << fs << ", text \"" << text << "\", count " << count << ", field " << i;
+        }
+        EXPECT_LE(leading.field_count(), std::max(count, full.field_count()));
+      }
+    }
+  }
 }
 
 }  // namespace

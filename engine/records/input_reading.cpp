@@ -26,6 +26,9 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   const bool csv = state.option_is("--csv" + n, "1");
   const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
 
+  // A key that is one field, with no condition and no CSV, needs only the fields up to it.
+  const bool leading_fields_only =
+      !csv && !line_no_key && fieldsdefault.plain && state.option_is("--condition" + n, "0");
   KeyProcess process = prepare_key_process(state, file);
   process.sink = sink;
   KeyBuilder builder;
@@ -47,7 +50,11 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     ++fnr;
     if (fnr == 1 && remove_utf8bom(text)) lastftell = 3;
     if (fnr > headernumber) {
-      record.assign(text, fs);
+      if (leading_fields_only) {
+        record.assign_leading(text, fs, fieldsdefault.plain_field);
+      } else {
+        record.assign(text, fs);
+      }
       CurrentRecord current{&record, text, fnr, lastftell};
       if (csv) {
         if (csvsplitline(reader, record, fs, &csvline)) multiline = true;
