@@ -24,16 +24,21 @@ std::vector<std::string> make_keys(size_t count, bool long_keys) {
   return keys;
 }
 
+// Empties `index` and enters `keys`, one record each.
+void fill_index(KeyIndex& index, const std::vector<std::string>& keys) {
+  index.clear();
+  uint64_t record = 0;
+  for (const std::string& key : keys) {
+    ++record;
+    index.add(key, record, record * 40);
+  }
+}
+
 void BM_AddAndSort(benchmark::State& state) {
   std::vector<std::string> keys = make_keys(static_cast<size_t>(state.range(0)), state.range(1));
   KeyIndex index;
   for (auto _ : state) {
-    index.clear();
-    uint64_t record = 0;
-    for (const std::string& key : keys) {
-      ++record;
-      index.add(key, record, record * 40);
-    }
+    fill_index(index, keys);
     index.sort();
     benchmark::DoNotOptimize(index.key(0));
   }
@@ -49,12 +54,7 @@ void BM_Add(benchmark::State& state) {
   std::vector<std::string> keys = make_keys(static_cast<size_t>(state.range(0)), state.range(1));
   KeyIndex index;
   for (auto _ : state) {
-    index.clear();
-    uint64_t record = 0;
-    for (const std::string& key : keys) {
-      ++record;
-      index.add(key, record, record * 40);
-    }
+    fill_index(index, keys);
     benchmark::DoNotOptimize(index.key(0));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
