@@ -32,32 +32,48 @@ int KeyIndex::compare_long_keys(const Entry& a, const Entry& b) const {
 }
 
 bool KeyIndex::record_has_key(std::string_view key, uint64_t record_number) {
-  if (record_number != record_of_keys_ || record_key_ends_.empty()) {
+  if (!record_open_ || record_number != record_of_keys_) {
+    record_open_ = true;
     record_of_keys_ = record_number;
-    record_keys_.clear();
-    record_key_ends_.clear();
-    record_key_set_.clear();
-  } else if (!record_key_set_.empty()) {
-    return !record_key_set_.emplace(key).second;
-  } else {
-    size_t begin = 0;
+    record_first_entry_ = entries_.size();
+    if (!record_key_ends_.empty()) {
+      record_keys_.clear();
+      record_key_ends_.clear();
+    }
+    if (!record_key_set_.empty()) record_key_set_.clear();
+    return false;
+  }
+  if (!record_key_set_.empty()) return !record_key_set_.emplace(key).second;
+  size_t begin = 0;
+  for (size_t end : record_key_ends_) {
+    if (std::string_view(record_keys_).substr(begin, end - begin) == key) return true;
+    begin = end;
+  }
+  for (size_t i = record_first_entry_; i < entries_.size(); ++i) {
+    if (key_of(entries_[i]) == key) return true;
+  }
+  if (record_key_ends_.size() + entries_.size() - record_first_entry_ >= kKeysComparedOneByOne) {
+    begin = 0;
     for (size_t end : record_key_ends_) {
-      if (std::string_view(record_keys_).substr(begin, end - begin) == key) return true;
+      record_key_set_.emplace(std::string_view(record_keys_).substr(begin, end - begin));
       begin = end;
     }
-    if (record_key_ends_.size() == kKeysComparedOneByOne) {
-      begin = 0;
-      for (size_t end : record_key_ends_) {
-        record_key_set_.emplace(std::string_view(record_keys_).substr(begin, end - begin));
-        begin = end;
-      }
-      record_key_set_.emplace(key);
-      return false;
+    for (size_t i = record_first_entry_; i < entries_.size(); ++i) {
+      record_key_set_.emplace(key_of(entries_[i]));
+    }
+    record_key_set_.emplace(key);
+  }
+  return false;
+}
+
+void KeyIndex::keep_record_keys() {
+  if (record_open_ && record_key_set_.empty()) {
+    for (size_t i = record_first_entry_; i < entries_.size(); ++i) {
+      record_keys_.append(key_of(entries_[i]));
+      record_key_ends_.push_back(record_keys_.size());
     }
   }
-  record_keys_.append(key);
-  record_key_ends_.push_back(record_keys_.size());
-  return false;
+  record_first_entry_ = entries_.size();
 }
 
 bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset) {
@@ -81,6 +97,7 @@ bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset
   }
   e.offset = offset;
   e.record_and_length = record_number << 5 | code;
+  ++first_byte_count_[key.empty() ? 0 : 1 + static_cast<unsigned char>(key[0])];
   if (sorted_count_ == entries_.size() && (entries_.empty() || less(entries_.back(), e))) {
     ++sorted_count_;
   }
@@ -95,6 +112,10 @@ void KeyIndex::clear() {
   arena_.clear();
   entries_.clear();
   sorted_count_ = 0;
+  std::fill(std::begin(first_byte_count_), std::end(first_byte_count_), 0);
+  first_byte_counted_from_ = 0;
+  // A record entered further after this starts its keys anew.
+  record_open_ = false;
   record_keys_.clear();
   record_key_ends_.clear();
   record_key_set_.clear();
@@ -124,8 +145,12 @@ uint64_t KeyIndex::group_of(const Entry& e, size_t depth) const {
   return depth < key.size() ? 1 + static_cast<unsigned char>(key[depth]) : 0;
 }
 
-uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other) {
+uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other,
+                              const uint32_t* known_count) {
   constexpr size_t kSmall = 64;
+  // A group this large counts the bytes behind the one it is distributed by while it
+  // distributes, so that its groups need no counting pass of their own.
+  constexpr size_t kCountAheadFrom = size_t{1} << 16;
   auto put_back = [&]() {
     if (into_other) std::memcpy(static_cast<void*>(other), data, n * sizeof(Entry));
   };
@@ -139,13 +164,24 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
       put_back();
       return distinct;
     }
-    std::fill(count, count + 257, 0);
     low = 256, high = 0;
-    for (size_t i = 0; i < n; ++i) {
-      size_t g = group_of(data[i], depth);
-      ++count[g];
-      low = std::min(low, g);
-      high = std::max(high, g);
+    if (known_count != nullptr) {
+      for (size_t g = 0; g < 257; ++g) {
+        count[g] = known_count[g];
+        if (count[g] != 0) {
+          low = std::min(low, g);
+          high = g;
+        }
+      }
+      known_count = nullptr;
+    } else {
+      std::fill(count, count + 257, 0);
+      for (size_t i = 0; i < n; ++i) {
+        size_t g = group_of(data[i], depth);
+        ++count[g];
+        low = std::min(low, g);
+        high = std::max(high, g);
+      }
     }
     if (high == 0) {
       // Equal keys: by record number. The distribution keeps the order of entry, which is
@@ -176,7 +212,17 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
     next[g] = position;
     position += count[g];
   }
-  for (size_t i = 0; i < n; ++i) other[next[group_of(data[i], depth)]++] = data[i];
+  std::vector<uint32_t> count_ahead;  // per group, the counts of its next byte
+  if (n >= kCountAheadFrom && n <= UINT32_MAX) {
+    count_ahead.assign(257 * 257, 0);
+    for (size_t i = 0; i < n; ++i) {
+      size_t g = group_of(data[i], depth);
+      if (g != 0) ++count_ahead[g * 257 + group_of(data[i], depth + 1)];
+      other[next[g]++] = data[i];
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) other[next[group_of(data[i], depth)]++] = data[i];
+  }
   // The groups now lie in `other`; each is sorted from there (keys that ended at `depth` are
   // equal, the others go on with the next byte). Keys of different groups differ.
   uint64_t distinct = 0;
@@ -184,8 +230,9 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
   for (size_t g = low; g <= high; ++g) {
     size_t size = count[g];
     if (size == 0) continue;
+    const uint32_t* known = g != 0 && !count_ahead.empty() ? &count_ahead[g * 257] : nullptr;
     distinct += radix_sort(other + position, data + position, size, g == 0 ? depth : depth + 1,
-                           !into_other);
+                           !into_other, known);
     position += size;
   }
   return distinct;
@@ -206,6 +253,7 @@ void KeyIndex::sort() {
   if (sorted_count_ == n && counted_ == n && !counting_each_key_) return;
   uint64_t distinct = 0;
   if (sorted_count_ < n) {
+    keep_record_keys();  // the entries move
     // The new entries are sorted with the scratch room; when some were sorted before, both
     // are merged into the scratch room, which then becomes the index's storage. Distinct keys
     // are counted on the way.
@@ -215,7 +263,13 @@ void KeyIndex::sort() {
     // merge pass over everything: it is sorted with the rest.
     if (sorted_count_ < n / 8) sorted_count_ = 0;
     Entry* sorted_end = entries_.begin() + sorted_count_;
-    uint64_t distinct_added = radix_sort(sorted_end, scratch.begin(), n - sorted_count_, 0, false);
+    size_t added = n - sorted_count_;
+    const uint32_t* known = sorted_count_ == first_byte_counted_from_ && added <= UINT32_MAX
+                                ? first_byte_count_
+                                : nullptr;
+    uint64_t distinct_added = radix_sort(sorted_end, scratch.begin(), added, 0, false, known);
+    std::fill(std::begin(first_byte_count_), std::end(first_byte_count_), 0);
+    first_byte_counted_from_ = n;
     if (sorted_count_ == 0) {
       distinct = distinct_added;
     } else {

@@ -190,7 +190,9 @@ class KeyIndex {
   // Sorts the `n` entries at `data`, whose keys agree in their first `depth` bytes, with the
   // room at `other`; the result ends in `other` when `into_other`, else in `data`. Returns the
   // number of distinct keys.
-  uint64_t radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other);
+  // `known_count`, when given, holds the counts of the groups at `depth` (as group_of).
+  uint64_t radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other,
+                      const uint32_t* known_count = nullptr);
   // 0 when the key ends before byte `depth`, else 1 + that byte.
   uint64_t group_of(const Entry& e, size_t depth) const;
   // Inserts entry `index` into the distinct table; true when its key was new.
@@ -200,14 +202,21 @@ class KeyIndex {
   GrowingArray<char> arena_;
   GrowingArray<Entry> entries_;
   size_t sorted_count_ = 0;  // entries_[0, sorted_count_) are in order
+  // The first key bytes (as group_of at depth 0) of entries_[first_byte_counted_from_, end).
+  uint32_t first_byte_count_[257] = {};
+  size_t first_byte_counted_from_ = 0;
 
-  // True when the current record (`record_number`) already has `key`; remembers it otherwise.
-  // A record's first few keys are compared one by one; a record with many keys (a split into
-  // thousands of parts) gets a hash set, so the check stays linear in the number of keys.
+  // True when the current record (`record_number`) already has `key`. The record's keys are
+  // the last entries (from record_first_entry_ on); a sort or clear while the record is entered
+  // copies them aside first. A record with many keys (a split into thousands of parts) gets a
+  // hash set, so the check stays linear in the number of keys.
   bool record_has_key(std::string_view key, uint64_t record_number);
+  void keep_record_keys();
   static constexpr size_t kKeysComparedOneByOne = 8;
+  bool record_open_ = false;
   uint64_t record_of_keys_ = 0;
-  std::string record_keys_;
+  size_t record_first_entry_ = 0;
+  std::string record_keys_;  // copied aside, one after the other
   std::vector<size_t> record_key_ends_;
   std::unordered_set<std::string> record_key_set_;
 
