@@ -147,7 +147,7 @@ uint64_t KeyIndex::group_of(const Entry& e, size_t depth) const {
 
 uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other,
                               const uint32_t* known_count) {
-  constexpr size_t kSmall = 64;
+  constexpr size_t kSmall = 32;
   // A group this large counts the bytes behind the one it is distributed by while it
   // distributes, so that its groups need no counting pass of their own.
   constexpr size_t kCountAheadFrom = size_t{1} << 16;
