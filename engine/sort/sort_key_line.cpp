@@ -9,14 +9,26 @@
 namespace morvane {
 namespace {
 
-void append_number(std::string* out, uint64_t value) {
-  char digits[20];
-  char* p = digits + sizeof digits;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  out->append(p, digits + sizeof digits - p);
+// Writes `value` in decimal at `out`; returns the end.
+char* put_number(char* out, uint64_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* end = out + decimal_digits(value);
+  char* p = end;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + value % 100 * 2, 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + value * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  return end;
 }
 
 // Reads the decimal number at the start of `text` up to ","; advances `text` past the comma.
@@ -40,19 +52,27 @@ bool take_number(std::string_view* text, uint64_t* value) {
 
 void append_sort_key_line(std::string* line, uint64_t record_number, uint64_t offset,
                           std::string_view key) {
-  append_number(line, record_number);
-  line->push_back(',');
-  append_number(line, offset);
-  line->push_back(',');
-  if (std::memchr(key.data(), '\r', key.size()) == nullptr) {
-    line->append(key);
+  // Two numbers of at most 20 digits, two commas, the key (a CR in it takes two bytes), CR LF.
+  bool has_cr = std::memchr(key.data(), '\r', key.size()) != nullptr;
+  size_t start = line->size();
+  line->resize(start + 44 + (has_cr ? 2 * key.size() : key.size()));
+  char* p = line->data() + start;
+  p = put_number(p, record_number);
+  *p++ = ',';
+  p = put_number(p, offset);
+  *p++ = ',';
+  if (!has_cr) {
+    if (!key.empty()) std::memcpy(p, key.data(), key.size());
+    p += key.size();
   } else {
     for (char c : key) {
-      line->push_back(c);
-      if (c == '\r') line->push_back('\0');
+      *p++ = c;
+      if (c == '\r') *p++ = '\0';
     }
   }
-  line->append("\r\n");
+  *p++ = '\r';
+  *p++ = '\n';
+  line->resize(static_cast<size_t>(p - line->data()));
 }
 
 void write_sort_key_line(OutputFile& out, uint64_t record_number, uint64_t offset,
@@ -86,35 +106,9 @@ bool parse_sort_key_line(std::string_view stored, SortKeyLine* parsed) {
   return true;
 }
 
-int decimal_digits(uint64_t value) {
-  static constexpr uint64_t kPowers[] = {1ull,
-                                         10ull,
-                                         100ull,
-                                         1000ull,
-                                         10000ull,
-                                         100000ull,
-                                         1000000ull,
-                                         10000000ull,
-                                         100000000ull,
-                                         1000000000ull,
-                                         10000000000ull,
-                                         100000000000ull,
-                                         1000000000000ull,
-                                         10000000000000ull,
-                                         100000000000000ull,
-                                         1000000000000000ull,
-                                         10000000000000000ull,
-                                         100000000000000000ull,
-                                         1000000000000000000ull,
-                                         10000000000000000000ull};
-  // bit_width * 1233 / 4096 is log10 of 2^bit_width, rounded down: off by at most one.
-  int guess = (std::bit_width(value) * 1233) >> 12;
-  return guess + 1 - (value < kPowers[guess] ? 1 : 0) + (value == 0 ? 1 : 0);
-}
-
 std::string format_record_number(uint64_t record_number, int width) {
-  std::string text;
-  append_number(&text, record_number);
+  char digits[20];
+  std::string text(digits, put_number(digits, record_number));
   if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
   return text;
 }

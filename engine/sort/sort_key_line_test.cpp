@@ -40,6 +40,23 @@ TEST(SortKeyLineTest, ParsesStoredLines) {
   EXPECT_EQ(format_record_number(123456, 3), "123456");
 }
 
+TEST(SortKeyLineTest, WritesNumbersOfEveryLength) {
+  std::string lines;
+  append_sort_key_line(&lines, 0, 9, "a");
+  append_sort_key_line(&lines, 10, 99, "");
+  append_sort_key_line(&lines, 100, 101, std::string("c\rd", 3));
+  append_sort_key_line(&lines, 1000000, 1234567890123456789u, "e");
+  append_sort_key_line(&lines, 18446744073709551615u, 5, "f");
+  EXPECT_EQ(lines, std::string("0,9,a\r\n10,99,\r\n100,101,c\r\0d\r\n"
+                               "1000000,1234567890123456789,e\r\n"
+                               "18446744073709551615,5,f\r\n",
+                               86));
+  for (uint64_t value :
+       {0ull, 9ull, 10ull, 99ull, 100ull, 999ull, 1000ull, 18446744073709551615ull}) {
+    EXPECT_EQ(decimal_digits(value), static_cast<int>(std::to_string(value).size())) << value;
+  }
+}
+
 class SortKeyLineReaderTest : public testing_support::WorkingFolderTest {};
 
 TEST_F(SortKeyLineReaderTest, ReadsAcrossBlocksAndGoesBack) {
