@@ -214,10 +214,10 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
   }
   std::vector<uint32_t> count_ahead;  // per group, the counts of its next byte
   if (n >= kCountAheadFrom && n <= UINT32_MAX) {
-    count_ahead.assign(257 * 257, 0);
+    count_ahead.assign((high - low + 1) * 257, 0);
     for (size_t i = 0; i < n; ++i) {
       size_t g = group_of(data[i], depth);
-      if (g != 0) ++count_ahead[g * 257 + group_of(data[i], depth + 1)];
+      if (g != 0) ++count_ahead[(g - low) * 257 + group_of(data[i], depth + 1)];
       other[next[g]++] = data[i];
     }
   } else {
@@ -230,7 +230,8 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
   for (size_t g = low; g <= high; ++g) {
     size_t size = count[g];
     if (size == 0) continue;
-    const uint32_t* known = g != 0 && !count_ahead.empty() ? &count_ahead[g * 257] : nullptr;
+    const uint32_t* known =
+        g != 0 && !count_ahead.empty() ? &count_ahead[(g - low) * 257] : nullptr;
     distinct += radix_sort(other + position, data + position, size, g == 0 ? depth : depth + 1,
                            !into_other, known);
     position += size;
