@@ -5,8 +5,8 @@
 // then by record number; the index remembers how many leading entries are sorted, so a later sort
 // only sorts the new entries and merges them in.
 //
-// Entering the same key twice for the same record keeps one entry; the keys of the record being
-// entered are kept aside for that check.
+// Entering the same key twice for the same record keeps one entry; the record's entries so far
+// serve for that check.
 //
 // Distinct keys are counted cheaply: the index knows an exact count for its first entries and
 // bounds the rest by their number (distinct_upper_bound). A caller that needs the exact count
@@ -207,9 +207,9 @@ class KeyIndex {
   size_t first_byte_counted_from_ = 0;
 
   // True when the current record (`record_number`) already has `key`. The record's keys are
-  // the last entries (from record_first_entry_ on); a sort or clear while the record is entered
-  // copies them aside first. A record with many keys (a split into thousands of parts) gets a
-  // hash set, so the check stays linear in the number of keys.
+  // the last entries (from record_first_entry_ on); a sort while the record is entered copies
+  // them aside first, a clear forgets them. A record with many keys (a split into thousands of
+  // parts) gets a hash set, so the check stays linear in the number of keys.
   bool record_has_key(std::string_view key, uint64_t record_number);
   void keep_record_keys();
   static constexpr size_t kKeysComparedOneByOne = 8;
