@@ -66,6 +66,16 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
     std::vector<std::string> names;
   };
 
+  // A run on in1.txt and in2.txt with a budget of `budget` bytes.
+  static void prepare(RunState& state, uint64_t budget, const char* debug) {
+    state.OPTION_VALUES.set("--debug", debug);
+    state.input1.name = "in1.txt";
+    state.input2.name = "in2.txt";
+    state.sort.mergefname[1] = "9mergekey1tmp";
+    state.sort.mergefname[2] = "9mergekey2tmp";
+    state.sort.maxbuffer = budget;
+  }
+
   // Enters the keys (offset = 10 x record number) under `budget` bytes and compares them.
   Outcome run(const std::vector<Key>& keys1, const std::vector<Key>& keys2, uint64_t budget,
               bool pairs, const char* debug = "0") {
@@ -76,12 +86,7 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
     testing_support::write_file("in1.txt", lines);
     testing_support::write_file("in2.txt", lines);
     RunState state;
-    state.OPTION_VALUES.set("--debug", debug);
-    state.input1.name = "in1.txt";
-    state.input2.name = "in2.txt";
-    state.sort.mergefname[1] = "9mergekey1tmp";
-    state.sort.mergefname[2] = "9mergekey2tmp";
-    state.sort.maxbuffer = budget;
+    prepare(state, budget, debug);
     state.do_count = 1;
     const std::vector<Key>* keys[] = {&keys1, &keys2};
     for (int file = 1; file <= 2; ++file) {
@@ -246,12 +251,7 @@ TEST_F(KeyCompareTest, FirstRecordOfAKeyIsReadBackOrTheRunFails) {
         testing_support::clear_folder();
         testing_support::write_file("in1.txt", c.input);
         RunState state;
-        state.OPTION_VALUES.set("--debug", debug);
-        state.input1.name = "in1.txt";
-        state.input2.name = "in2.txt";
-        state.sort.mergefname[1] = "9mergekey1tmp";
-        state.sort.mergefname[2] = "9mergekey2tmp";
-        state.sort.maxbuffer = budget;
+        prepare(state, budget, debug);
         enter_key(state, 1, "k", 1, c.offset);
         state.input1.fnr = 1;
         finish_input_file(state, 1);
