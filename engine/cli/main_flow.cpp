@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "engine/cli/options.h"
@@ -14,7 +15,11 @@
 #include "engine/records/headers.h"
 #include "engine/records/input_reading.h"
 #include "engine/results/debug_files.h"
+#include "engine/results/field_differences.h"
 #include "engine/results/key_compare.h"
+#include "engine/results/value_differences.h"
+#include "engine/results/value_files.h"
+#include "engine/results/writer_hooks.h"
 #include "engine/sort/key_store.h"
 
 namespace morvane {
@@ -81,16 +86,24 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   state.not_key_line_no = state.option_is("--key", "line_no") ? 0 : 1;
   state.do_count = number_value(state.option("--count")) != 0 ? 1 : 0;
 
-  // Optional outputs (value, join and difference writers) are prepared here.
+  // Optional outputs: each writer resolves its field lists and options before the inputs are
+  // read, and plugs into the comparison walk.
+  std::unique_ptr<ValueJoinFiles> value_files = prepare_value_files(state);
+  std::unique_ptr<ComparisonHooks> value_differences = prepare_value_differences(state);
+  std::unique_ptr<ComparisonHooks> field_differences = prepare_field_differences(state);
+  WriterHooks writers;
+  writers.add(value_files.get());
+  writers.add(value_differences.get());
+  writers.add(field_differences.get());
 
   prepare_memory_budget(state);
   read_input_file(state, 1);
   read_input_file(state, 2);
 
-  compare_keys(state);
-  // The value and join phase runs here.
+  compare_keys(state, writers);
+  write_value_files(state, value_files.get());
   if (!state.option_is("--debug", "0")) write_debug_unions(state);
-  // The closing lines of the field difference report are written here.
+  if (field_differences) finish_field_differences(state, field_differences.get());
 
   return print_summary(state);
 }

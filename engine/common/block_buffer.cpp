@@ -52,4 +52,19 @@ void BlockBuffer::seek(uint64_t offset) {
   read_size_ = kSeekReadSize;
 }
 
+void BlockBuffer::read_whole_file(uint64_t size_hint) {
+  file_.seek(0);
+  offset_ = 0;
+  begin_ = end_ = 0;
+  if (buffer_.size() < size_hint + 1) buffer_.resize(static_cast<size_t>(size_hint) + 1);
+  for (;;) {
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) break;
+    end_ += n;
+  }
+  eof_ = true;
+  read_size_ = kBlockSize;
+}
+
 }  // namespace morvane

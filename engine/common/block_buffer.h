@@ -48,6 +48,9 @@ class BlockBuffer {
   // moves back or forth without reading; elsewhere it forgets its bytes and the next fill()
   // reads from `offset`.
   void seek(uint64_t offset);
+  // Reads the whole file (of about `size_hint` bytes) into the buffer from its start; every
+  // later seek() then moves within the buffer and nothing more is read.
+  void read_whole_file(uint64_t size_hint);
 
  private:
   host::InputFile file_;

@@ -26,6 +26,12 @@ void RecordReader::seek(uint64_t offset) {
   }
 }
 
+void RecordReader::hold_whole_file(uint64_t size_hint) {
+  block_.read_whole_file(size_hint);
+  cr_from_ = cr_offset_ = 0;
+  cr_found_ = false;
+}
+
 size_t RecordReader::find_record_end(size_t scan) {
   const char* base = block_.data();
   const size_t end = block_.end();

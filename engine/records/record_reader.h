@@ -31,6 +31,9 @@ class RecordReader {
   uint64_t position() const { return block_.position(); }
   // The next record read starts at `offset`.
   void seek(uint64_t offset);
+  // Holds the whole file in memory (read once, from its start), so that reading records again
+  // by their offsets costs no system call. The next record read is the first.
+  void hold_whole_file(uint64_t size_hint);
 
  private:
   // Buffer index of the first LF or CR at or after `scan`, or the end of the bytes read when

@@ -102,25 +102,30 @@ TEST(RecordReaderTest, RecordsReadAgainByOffsetInAnyOrder) {
     bytes += texts.back() + (i == 30000 ? "\r" : (i == 30001 ? "\r\n" : "\n"));
   }
   testing_support::TemporaryFile file(bytes);
-  RecordReader reader;
-  ASSERT_TRUE(reader.open(file.path()));
-  std::string_view record;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    ASSERT_TRUE(reader.next(&record));
-    ASSERT_EQ(record, texts[i]) << "record " << i;
-  }
-  const size_t n = texts.size();
-  for (size_t step = 0, i = 0; step < 3000; ++step, i = (i + 7919) % n) {
-    size_t k = step % 3 == 0 ? i : (step % 3 == 1 ? (i + 29990) % n : (i + 1) % n);
-    reader.seek(starts[k]);
-    for (size_t j = k; j < std::min(n, k + 3); ++j) {
-      ASSERT_TRUE(reader.next(&record)) << "record " << j << " after a seek to " << k;
-      ASSERT_EQ(record, texts[j]) << "record " << j << " after a seek to " << k;
-      ASSERT_EQ(reader.record_start(), starts[j]) << "record " << j << " after a seek to " << k;
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "whole file held" : "read in blocks");
+    RecordReader reader;
+    ASSERT_TRUE(reader.open(file.path()));
+    // A wrong size hint only costs a larger buffer.
+    if (held) reader.hold_whole_file(bytes.size() / 2);
+    std::string_view record;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_TRUE(reader.next(&record));
+      ASSERT_EQ(record, texts[i]) << "record " << i;
     }
+    const size_t n = texts.size();
+    for (size_t step = 0, i = 0; step < 3000; ++step, i = (i + 7919) % n) {
+      size_t k = step % 3 == 0 ? i : (step % 3 == 1 ? (i + 29990) % n : (i + 1) % n);
+      reader.seek(starts[k]);
+      for (size_t j = k; j < std::min(n, k + 3); ++j) {
+        ASSERT_TRUE(reader.next(&record)) << "record " << j << " after a seek to " << k;
+        ASSERT_EQ(record, texts[j]) << "record " << j << " after a seek to " << k;
+        ASSERT_EQ(reader.record_start(), starts[j]) << "record " << j << " after a seek to " << k;
+      }
+    }
+    reader.seek(bytes.size());
+    EXPECT_FALSE(reader.next(&record));
   }
-  reader.seek(bytes.size());
-  EXPECT_FALSE(reader.next(&record));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "engine/results/record_fetch.h"
+
+#include <algorithm>
+
+#include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+#include "engine/records/csv.h"
+
+namespace morvane {
+
+RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
+    : file_(file),
+      fs_(file == 1 ? state.input1.FS : state.input2.FS),
+      csv_(state.option_is(file == 1 ? "--csv1" : "--csv2", "1")) {
+  const InputFileState& input = file == 1 ? state.input1 : state.input2;
+  headernumber_ = input.headernumber > 0 ? static_cast<uint64_t>(input.headernumber) : 0;
+  if (!reader_.open(input.name)) {
+    throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
+  }
+  size_ = static_cast<uint64_t>(std::max<int64_t>(host::file_size(input.name), 0));
+  if (access == Access::kByOffset && size_ <= state.sort.maxbuffer / 2) {
+    reader_.hold_whole_file(size_);
+  }
+}
+
+void RecordFetcher::take(std::string_view text) {
+  record_.assign(text, fs_);
+  if (csv_) {
+    csvsplitline(reader_, record_, fs_, &raw_);
+    raw_view_ = raw_;
+  } else {
+    raw_view_ = text;
+  }
+}
+
+const Record& RecordFetcher::fetch(uint64_t offset) {
+  reader_.seek(offset);
+  std::string_view text;
+  if (!reader_.next(&text)) {
+    // Only a first record that held nothing but a byte order mark starts at the end of its
+    // file; any other record missing there means the input changed during the run.
+    if (offset != size_) {
+      throw HostFailure("cannot read the record at offset " + std::to_string(offset) + " of " +
+                        reader_.path() + " again: the file ends before it");
+    }
+    text = std::string_view();
+  }
+  offset_ = offset;
+  take(text);
+  return record_;
+}
+
+bool RecordFetcher::next_data_record() {
+  std::string_view text;
+  for (;;) {
+    if (!reader_.next(&text)) return false;
+    ++record_number_;
+    offset_ = reader_.record_start();
+    if (record_number_ == 1 && remove_utf8bom(text)) offset_ = 3;
+    if (record_number_ > headernumber_) break;
+  }
+  take(text);
+  return true;
+}
+
+}  // namespace morvane

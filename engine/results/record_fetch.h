@@ -1,0 +1,62 @@
+// Records of an input file read again after its keys were taken: by their start offsets (the
+// value, join and difference writers), or one after the other from the start, numbered as the
+// main reading loop numbers them (the value pass). A record comes split by the file's
+// separator and, for a file read as CSV, re-split as CSV with its continuation lines; its raw
+// text is the record as read (a CSV record's lines joined by a line feed), without the byte
+// order mark of the first record.
+//
+// A file that fits in half the memory budget can be held in memory whole, so that fetching a
+// record by its offset costs no system call; a larger one is read through the block buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/records/fields.h"
+#include "engine/records/record_reader.h"
+
+namespace morvane {
+
+struct RunState;
+
+class RecordFetcher {
+ public:
+  enum class Access { kInOrder, kByOffset };
+  // Opens input `file` (1 or 2) of the run; one that cannot be opened is a HostFailure. With
+  // kByOffset a file within half the memory budget is read into memory at once.
+  RecordFetcher(const RunState& state, int file, Access access);
+
+  // The record that starts at `offset`. A record that cannot be read there (the input changed
+  // during the run) is a HostFailure, never a missing line. The record and raw() stay valid
+  // until the next fetch() or next_data_record().
+  const Record& fetch(uint64_t offset);
+
+  // The next data record in input order (header records are passed over); false at the end.
+  // record_number() counts header records too, and a CSV record over several lines once.
+  bool next_data_record();
+  uint64_t record_number() const { return record_number_; }
+  uint64_t offset() const { return offset_; }
+
+  const Record& record() const { return record_; }
+  std::string_view raw() const { return raw_view_; }
+  int file() const { return file_; }
+
+ private:
+  // Splits the record just read (`text`) and takes its continuation lines.
+  void take(std::string_view text);
+
+  int file_;
+  const Separator& fs_;
+  bool csv_;
+  uint64_t headernumber_;
+  uint64_t size_;
+  RecordReader reader_;
+  Record record_;
+  std::string raw_;
+  std::string_view raw_view_;
+  uint64_t record_number_ = 0;
+  uint64_t offset_ = 0;
+};
+
+}  // namespace morvane
