@@ -72,9 +72,10 @@ int existing_field_number(const InputFileState& input, std::string_view piece) {
   return number;
 }
 
-// Appends the selected fields of `record` (whose raw text is `whole`) to `*line`.
-void append_selected(const SelectedFields& selected, const Record& record, std::string_view whole,
-                     std::string* line) {
+}  // namespace
+
+void append_selected_fields(const SelectedFields& selected, const Record& record,
+                            std::string_view whole, std::string* line) {
   for (size_t i = 0; i < selected.fields.size(); ++i) {
     if (i > 0) line->append(selected.separator);
     int number = selected.fields[i];
@@ -87,8 +88,6 @@ void append_selected(const SelectedFields& selected, const Record& record, std::
     }
   }
 }
-
-}  // namespace
 
 void select_fields(RunState& state, int argv_number, std::string_view select_option, bool join_list,
                    SelectedFields* selected) {
@@ -141,7 +140,7 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
     }
     std::string& entry = selected->header[static_cast<int>(line)];
     entry.clear();
-    append_selected(*selected, record, whole, &entry);
+    append_selected_fields(*selected, record, whole, &entry);
   }
   reader.close();
 }
@@ -154,7 +153,7 @@ void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_numb
     whole = selected.raw;
   }
   selected.line.clear();
-  append_selected(selected, record, whole, &selected.line);
+  append_selected_fields(selected, record, whole, &selected.line);
   outfile.write_text(selected.line);
   if (!use_printf) outfile.end_line();
 }

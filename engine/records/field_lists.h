@@ -42,6 +42,11 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
 void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number, bool use_printf,
                         OutputFile& outfile, RecordReader& reader, Record& record);
 
+// Appends the selected fields of `record` to `*line`: a record already split (and re-split as
+// CSV for a CSV file), whose text as read is `whole` (field 0).
+void append_selected_fields(const SelectedFields& selected, const Record& record,
+                            std::string_view whole, std::string* line);
+
 // Writes the header lines, in line order, into result file `filename` unless this run has
 // already written its header.
 void headerprint(RunState& state, const std::map<int, std::string>& HEADERARRAY,

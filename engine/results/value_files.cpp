@@ -1,16 +1,601 @@
+// The value and join writer. While the comparison walk runs it learns which records to write:
+// in memory as one mark per record number (in both files / only in its own file) and a list of
+// join pairs (file-1 record number, file-2 offset); on the merge path as lines of intermediate
+// files, which the value phase orders by record number through the chunked sort and merge of
+// the key phase (within the same memory budget). Then the records are read again and written
+// in input order: in memory by one pass over each input (join partners fetched by offset), on
+// the merge path by fetching each record of the ordered lists by its offset.
 #include "engine/results/value_files.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
+#include "engine/common/host.h"
+#include "engine/common/output.h"
+#include "engine/records/field_lists.h"
+#include "engine/records/headers.h"
+#include "engine/results/record_fetch.h"
+#include "engine/sort/key_store.h"
+#include "engine/sort/merge.h"
+#include "engine/sort/sort_key_line.h"
 
 namespace morvane {
+namespace {
+
+constexpr uint8_t kInBoth = 1;     // a key of the record is in both files
+constexpr uint8_t kOnlyInOwn = 2;  // a key of the record is only in its own file
+
+// Entries of an ordering index before it is written out as a chunk, as for the key index.
+constexpr size_t kMaxEntriesInMemory = 5000000;
+
+// One mark byte per record number.
+class RecordMarks {
+ public:
+  void set(uint64_t record_number, uint8_t mark) {
+    if (record_number >= marks_.size()) {
+      marks_.resize(std::max<size_t>(record_number + 1, marks_.size() * 2));
+    }
+    marks_[record_number] |= mark;
+  }
+  uint8_t get(uint64_t record_number) const {
+    return record_number < marks_.size() ? marks_[record_number] : 0;
+  }
+  bool any(uint8_t mark) const {
+    return std::any_of(marks_.begin(), marks_.end(), [mark](uint8_t m) { return (m & mark) != 0; });
+  }
+
+ private:
+  std::vector<uint8_t> marks_;
+};
+
+struct JoinPair {
+  uint64_t record1;
+  uint64_t offset2;
+  bool operator<(const JoinPair& o) const {
+    return record1 != o.record1 ? record1 < o.record1 : offset2 < o.offset2;
+  }
+  bool operator==(const JoinPair& o) const = default;
+};
+
+// Copies of `text` repeated `count` times, appended to `*line`.
+void append_repeated(std::string* line, const std::string& text, int count) {
+  for (int i = 0; i < count; ++i) line->append(text);
+}
+
+// The list "0" with each item 0 expanded to 1..max_value.
+std::string build_list(const std::string& join2_option, int max_value) {
+  std::string full;
+  for (int i = 1; i <= max_value; ++i) {
+    if (i > 1) full += ',';
+    full += std::to_string(i);
+  }
+  std::string list;
+  size_t from = 0;
+  for (;;) {
+    size_t comma = join2_option.find(',', from);
+    std::string item = join2_option.substr(from, comma - from);
+    if (from > 0) list += ',';
+    list += item == "0" ? full : item;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return list;
+}
+
+// How one input's records are written into a value file or as one side of a join line.
+struct RecordForm {
+  bool whole = true;        // the list is "0": the record as it stands
+  SelectedFields selected;  // otherwise the selected fields
+  std::map<int, std::string> header;
+  // Join sides only.
+  int columns = 0;         // headernf1_joins / headernf2_joins
+  bool keep_text = false;  // a CSV side: the record text as read, never re-joined
+  std::string separator;   // the side's output separator
+
+  // Appends the record (its fields split, `raw` its text as read) to `*line`.
+  void append_value(const Record& record, std::string_view raw, std::string* line) const {
+    if (whole) {
+      line->append(raw);
+    } else {
+      append_selected_fields(selected, record, raw, line);
+    }
+  }
+  // The side of a join line: the record's text with exactly `columns` fields (adjustfields),
+  // or the selected fields.
+  void append_join_side(const Record& record, std::string_view raw, std::string* line) const {
+    if (!whole) {
+      append_selected_fields(selected, record, raw, line);
+    } else if (keep_text || record.field_count() == static_cast<size_t>(columns)) {
+      line->append(raw);
+    } else {
+      for (int i = 1; i <= columns; ++i) {
+        if (i > 1) line->append(separator);
+        line->append(record.field(static_cast<size_t>(i)));
+      }
+    }
+  }
+};
+
+class ValueJoinWriter : public ValueJoinFiles {
+ public:
+  explicit ValueJoinWriter(RunState& state)
+      : state_(state),
+        names_(state.names),
+        value_(state.option_is("--value", "1")),
+        join_(state.option_is("--join", "1")),
+        joinleft_(state.option_is("--joinleft", "1")),
+        join_ofd_(state.option_is("--join_ofd", "1")),
+        joinhint_(state.option_is("--joinhint", "1")),
+        count_(state.do_count != 0),
+        ofs1_(state.input1.FS.output) {
+    if (value_) {
+      for (int file = 1; file <= 2; ++file) {
+        const std::string& list = state.option("--value" + std::to_string(file));
+        prepare_form(file, list, false, &value_form_[file - 1]);
+      }
+    }
+    if (join_ || joinleft_) {
+      std::string list2 = state.option("--join2");
+      if (state.dif_join_seps && list2.find("fnames=") == std::string::npos) {
+        list2 = build_list(list2, state.input2.headernf);
+      }
+      prepare_form(1, state.option("--join1"), true, &join_form_[0]);
+      prepare_form(2, list2, true, &join_form_[1]);
+    }
+  }
+
+  // --- what the walk tells ---
+
+  void begin(ComparisonPath path) override { merge_path_ = path == ComparisonPath::kMerge; }
+  bool wants_pairs() const override { return join_ || joinleft_; }
+
+  void record_in_both(int file, std::string_view key, RecordRef record) override {
+    if (!value_) return;
+    if (!merge_path_) {
+      marks_[file - 1].set(record.record_number, kInBoth);
+      return;
+    }
+    write_selection_line(file == 1 ? names_.debug_file1_merged_key_both_in_file1_and_file2
+                                   : names_.debug_file2_merged_key_both_in_file1_and_file2,
+                         &last_both_line_[file - 1], record, key);
+  }
+
+  void record_only_in(int file, std::string_view key, RecordRef record) override {
+    if (!merge_path_) {
+      if (value_ || (joinleft_ && file == 1))
+        marks_[file - 1].set(record.record_number, kOnlyInOwn);
+      return;
+    }
+    if (value_) {
+      write_selection_line(file == 1 ? names_.debug_file1_merged_key_only_in_file1
+                                     : names_.debug_file2_merged_key_only_in_file2,
+                           nullptr, record, key);
+    }
+    if (joinleft_ && file == 1) {
+      line_.clear();
+      append_number(record.record_number);
+      line_ += ',';
+      append_number(record.offset);
+      line_ += ",,\r\n";
+      state_.outputs.get(names_.debug_joined_key_file1_leftjoin).write_raw(line_);
+    }
+  }
+
+  void pair(std::string_view, RecordRef record1, RecordRef record2) override {
+    // With --join_ofd a file-1 record meets only the first file-2 record of each of its keys.
+    if (join_ofd_ && paired_key_ == keys_done_ && paired_record_ == record1.record_number) return;
+    paired_key_ = keys_done_;
+    paired_record_ = record1.record_number;
+    if (!merge_path_) {
+      pairs_.push_back(JoinPair{record1.record_number, record2.offset});
+      return;
+    }
+    line_.clear();
+    append_number(record1.record_number);
+    line_ += ',';
+    append_number(record1.offset);
+    line_ += ',';
+    append_number(record2.record_number);
+    line_ += ',';
+    append_number(record2.offset);
+    line_ += "\r\n";
+    if (join_) state_.outputs.get(names_.debug_joined_key_both_in_file1_and_file2).write_raw(line_);
+    if (joinleft_) state_.outputs.get(names_.debug_joined_key_file1_leftjoin).write_raw(line_);
+  }
+
+  void key_done(std::string_view, KeyClass) override { ++keys_done_; }
+
+  void end() override {
+    for (const std::string* name : {&names_.debug_file1_merged_key_both_in_file1_and_file2,
+                                    &names_.debug_file2_merged_key_both_in_file1_and_file2,
+                                    &names_.debug_file1_merged_key_only_in_file1,
+                                    &names_.debug_file2_merged_key_only_in_file2,
+                                    &names_.debug_joined_key_both_in_file1_and_file2,
+                                    &names_.debug_joined_key_file1_leftjoin}) {
+      state_.outputs.close(*name);
+    }
+  }
+
+  // --- the value phase ---
+
+  void write_files() override {
+    if (merge_path_) {
+      valuesmerge();
+    } else {
+      valuesevaluate();
+    }
+    close_results();
+  }
+
+ private:
+  // Resolves the field list `list` of input `file` into `*form`.
+  void prepare_form(int file, const std::string& list, bool join_list, RecordForm* form) {
+    const InputFileState& input = state_.input(file);
+    form->whole = list == "0";
+    form->separator = input.FS.output;
+    form->keep_text = state_.option_is("--csv" + std::to_string(file), "1");
+    if (form->whole) {
+      form->header = input.HEADERARGV;
+      form->columns = input.headernf;
+    } else {
+      select_fields(state_, file, list, join_list, &form->selected);
+      form->header = form->selected.header;
+      form->columns = static_cast<int>(form->selected.fields.size());
+    }
+  }
+
+  void append_number(uint64_t value) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) line_ += digits[--n];
+  }
+
+  // A sort-key line of a selected record into an intermediate file; with `last` a line equal
+  // to the one last written there is left out.
+  void write_selection_line(const std::string& file, std::string* last, RecordRef record,
+                            std::string_view key) {
+    line_.clear();
+    append_sort_key_line(&line_, record.record_number, record.offset, key);
+    if (last != nullptr) {
+      if (*last == line_) return;
+      last->assign(line_);
+    }
+    state_.outputs.get(file).write_raw(line_);
+  }
+
+  // --- writing records ---
+
+  // A record of input `file` into value file `name`.
+  void write_value(int file, const std::string& name, uint64_t& counter,
+                   const RecordFetcher& input) {
+    const RecordForm& form = value_form_[file - 1];
+    if (!state_.option_is("--header" + std::to_string(file), "0")) {
+      headerprint(state_, form.header, name);
+    }
+    line_.clear();
+    form.append_value(input.record(), input.raw(), &line_);
+    state_.outputs.get(name).write_line(line_);
+    if (count_) ++counter;
+  }
+
+  // The header of a join file, before its first line.
+  void joinheaderprint(const std::string& name) {
+    std::string& done = state_.ALREADYPRINTED[name];
+    if (!done.empty()) return;
+    done.push_back('1');
+    const RecordForm& side1 = join_form_[0];
+    const RecordForm& side2 = join_form_[1];
+    long long lines = std::max(header_records(state_, 1), header_records(state_, 2));
+    OutputFile& out = state_.outputs.get(name);
+    for (long long i = 1; i <= lines; ++i) {
+      line_.clear();
+      auto line1 = side1.header.find(static_cast<int>(i));
+      if (line1 != side1.header.end()) {
+        line_ += line1->second;
+        line_ += ofs1_;
+      } else {
+        append_repeated(&line_, ofs1_, side1.columns);
+      }
+      if (joinhint_) {
+        line_ += "morvane_hint";
+        line_ += ofs1_;
+      }
+      auto line2 = side2.header.find(static_cast<int>(i));
+      if (line2 != side2.header.end()) {
+        line_ += line2->second;
+      } else {
+        append_repeated(&line_, ofs1_, side2.columns - 1);
+      }
+      out.write_line(line_);
+    }
+  }
+
+  // A join line of R1 (in `input1`) and R2 (in `input2`), or without partner when `input2`
+  // is null.
+  void write_join_line(const std::string& name, const char* hint, uint64_t& counter,
+                       const RecordFetcher& input1, const RecordFetcher* input2) {
+    joinheaderprint(name);
+    line_.clear();
+    join_form_[0].append_join_side(input1.record(), input1.raw(), &line_);
+    line_ += ofs1_;
+    if (input2 != nullptr) {
+      if (joinhint_) {
+        line_ += hint;
+        line_ += ofs1_;
+      }
+      join_form_[1].append_join_side(input2->record(), input2->raw(), &line_);
+    } else if (joinhint_) {
+      line_ += hint;
+      append_repeated(&line_, ofs1_, join_form_[1].columns);
+    } else {
+      append_repeated(&line_, ofs1_, join_form_[1].columns - 1);
+    }
+    state_.outputs.get(name).write_line(line_);
+    if (count_) ++counter;
+  }
+
+  void write_pair_lines(const RecordFetcher& input1, const RecordFetcher& input2) {
+    ResultCounters& c = state_.counters;
+    if (join_) {
+      write_join_line(names_.joined_key_both_in_file1_and_file2_values, "joined",
+                      c.joined_key_both_in_file1_and_file2_values_counter, input1, &input2);
+    }
+    if (joinleft_) {
+      write_join_line(names_.joined_key_file1_leftjoin_values, "joined both",
+                      c.joined_key_file1_leftjoin_values_counter, input1, &input2);
+    }
+  }
+  void write_left_line_without_partner(const RecordFetcher& input1) {
+    write_join_line(names_.joined_key_file1_leftjoin_values, "joined left",
+                    state_.counters.joined_key_file1_leftjoin_values_counter, input1, nullptr);
+  }
+
+  const std::string& both_file(int file) const {
+    return file == 1 ? names_.key_both_in_file1_and_file2_values_file1
+                     : names_.key_both_in_file1_and_file2_values_file2;
+  }
+  const std::string& only_file(int file) const {
+    return file == 1 ? names_.key_only_in_file1_values : names_.key_only_in_file2_values;
+  }
+  uint64_t& both_counter(int file) {
+    return file == 1 ? state_.counters.key_both_in_file1_and_file2_values_file1_counter
+                     : state_.counters.key_both_in_file1_and_file2_values_file2_counter;
+  }
+  uint64_t& only_counter(int file) {
+    return file == 1 ? state_.counters.key_only_in_file1_values_counter
+                     : state_.counters.key_only_in_file2_values_counter;
+  }
+
+  // --- in memory ---
+
+  void valuesevaluate() {
+    std::sort(pairs_.begin(), pairs_.end());
+    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+
+    bool file1_needed = pairs_.size() > 0 || marks_[0].any(kInBoth | kOnlyInOwn);
+    if (file1_needed) {
+      RecordFetcher input1(state_, 1, RecordFetcher::Access::kInOrder);
+      std::unique_ptr<RecordFetcher> input2;
+      if (!pairs_.empty()) {
+        input2 = std::make_unique<RecordFetcher>(state_, 2, RecordFetcher::Access::kByOffset);
+      }
+      size_t next_pair = 0;
+      while (input1.next_data_record()) {
+        uint64_t number = input1.record_number();
+        uint8_t mark = marks_[0].get(number);
+        if (value_ && (mark & kInBoth) != 0) {
+          write_value(1, both_file(1), both_counter(1), input1);
+        }
+        for (; next_pair < pairs_.size() && pairs_[next_pair].record1 == number; ++next_pair) {
+          input2->fetch(pairs_[next_pair].offset2);
+          write_pair_lines(input1, *input2);
+        }
+        if ((mark & kOnlyInOwn) != 0) {
+          if (value_) write_value(1, only_file(1), only_counter(1), input1);
+          if (joinleft_) write_left_line_without_partner(input1);
+        }
+      }
+    }
+    if (value_ && marks_[1].any(kInBoth | kOnlyInOwn)) {
+      RecordFetcher input2(state_, 2, RecordFetcher::Access::kInOrder);
+      while (input2.next_data_record()) {
+        uint8_t mark = marks_[1].get(input2.record_number());
+        if ((mark & kInBoth) != 0) write_value(2, both_file(2), both_counter(2), input2);
+        if ((mark & kOnlyInOwn) != 0) write_value(2, only_file(2), only_counter(2), input2);
+      }
+    }
+  }
+
+  // --- merge path ---
+
+  // Orders the lines of intermediate file `selection` (missing: empty) into `list` through
+  // chunks of `stem`: by record number (`join` false), or by file-1 record number, then file-2
+  // record number (`join` true; a line without partner first). Equal lines are written once.
+  void order_selection(const std::string& selection, const std::string& stem,
+                       const std::string& list, int width1, bool join) {
+    int filecounter = 0;
+    const bool keep = state_.option_is("--debug", "2");
+    if (host::file_exists(selection)) {
+      SortKeyLineReader reader;
+      if (!reader.open(selection)) {
+        throw HostFailure("cannot open " + selection + " for reading: " + host::last_error_text());
+      }
+      KeyIndex index;
+      uint64_t bytes = 0;
+      SortKeyLine line;
+      std::string key;
+      while (reader.next(&line)) {
+        key = format_record_number(line.record_number, width1);
+        if (join) {
+          // The rest of a pair line is "r2,offset2"; of a line without partner ",".
+          size_t comma = line.key.find(',');
+          std::string_view record2 = line.key.substr(0, comma);
+          std::string_view offset2 =
+              comma == std::string_view::npos ? std::string_view() : line.key.substr(comma + 1);
+          key += ',';
+          if (!record2.empty()) {
+            uint64_t number2 = 0;
+            for (char c : record2) number2 = number2 * 10 + static_cast<uint64_t>(c - '0');
+            key += format_record_number(number2, state_.sort.argv2width);
+          }
+          key += ',';
+          key += offset2;
+          key += ',';
+          key += record2;
+        }
+        if (index.add(key, line.record_number, line.offset)) {
+          bytes +=
+              key.size() + decimal_digits(line.record_number) + decimal_digits(line.offset) + 4;
+        }
+        if (bytes >= state_.sort.maxbuffer || index.size() >= kMaxEntriesInMemory) {
+          sort_to_tempfile(index, filecounter, stem, true);
+          index.clear();
+          bytes = 0;
+        }
+      }
+      reader.close();
+      sort_to_tempfile(index, filecounter, stem, true);
+    }
+    MergeSettings settings;
+    settings.nodups = true;
+    settings.keep_chunks = keep;
+    execute_merge(filecounter, stem, list, settings);
+  }
+
+  // Reads the ordered list `list` and calls `each(line)` for every line.
+  template <typename Each>
+  static void for_each_listed(const std::string& list, Each each) {
+    if (!host::file_exists(list)) return;
+    SortKeyLineReader reader;
+    if (!reader.open(list)) {
+      throw HostFailure("cannot open " + list + " for reading: " + host::last_error_text());
+    }
+    SortKeyLine line;
+    while (reader.next(&line)) each(line);
+    reader.close();
+  }
+
+  void write_value_list(int file, const std::string& selection, int stem, const std::string& list,
+                        const std::string& name, uint64_t& counter) {
+    const int width = file == 1 ? state_.sort.argv1width : state_.sort.argv2width;
+    order_selection(selection, state_.sort.mergefname[stem], list, width, false);
+    std::unique_ptr<RecordFetcher> input;
+    for_each_listed(list, [&](const SortKeyLine& line) {
+      if (!input) {
+        input = std::make_unique<RecordFetcher>(state_, file, RecordFetcher::Access::kByOffset);
+      }
+      input->fetch(line.offset);
+      write_value(file, name, counter, *input);
+    });
+  }
+
+  void write_join_list(const std::string& selection, int stem, const std::string& list, bool left) {
+    order_selection(selection, state_.sort.mergefname[stem], list, state_.sort.argv1width, true);
+    std::unique_ptr<RecordFetcher> input1, input2;
+    ResultCounters& c = state_.counters;
+    for_each_listed(list, [&](const SortKeyLine& line) {
+      if (!input1) {
+        input1 = std::make_unique<RecordFetcher>(state_, 1, RecordFetcher::Access::kByOffset);
+        input2 = std::make_unique<RecordFetcher>(state_, 2, RecordFetcher::Access::kByOffset);
+      }
+      input1->fetch(line.offset);
+      // The key: file-1 number, file-2 number, file-2 offset, file-2 number.
+      std::string_view rest = line.key.substr(line.key.find(',') + 1);
+      rest = rest.substr(rest.find(',') + 1);
+      std::string_view offset2 = rest.substr(0, rest.find(','));
+      if (offset2.empty()) {
+        write_left_line_without_partner(*input1);
+        return;
+      }
+      uint64_t offset = 0;
+      for (char ch : offset2) offset = offset * 10 + static_cast<uint64_t>(ch - '0');
+      input2->fetch(offset);
+      if (left) {
+        write_join_line(names_.joined_key_file1_leftjoin_values, "joined both",
+                        c.joined_key_file1_leftjoin_values_counter, *input1, input2.get());
+      } else {
+        write_join_line(names_.joined_key_both_in_file1_and_file2_values, "joined",
+                        c.joined_key_both_in_file1_and_file2_values_counter, *input1, input2.get());
+      }
+    });
+  }
+
+  void valuesmerge() {
+    if (value_) {
+      write_value_list(1, names_.debug_file1_merged_key_both_in_file1_and_file2, 3,
+                       names_.debug_file1_merged_key_both_in_file1_and_file2_values, both_file(1),
+                       both_counter(1));
+      write_value_list(2, names_.debug_file2_merged_key_both_in_file1_and_file2, 4,
+                       names_.debug_file2_merged_key_both_in_file1_and_file2_values, both_file(2),
+                       both_counter(2));
+      write_value_list(1, names_.debug_file1_merged_key_only_in_file1, 5,
+                       names_.debug_file1_merged_key_only_in_file1_values, only_file(1),
+                       only_counter(1));
+      write_value_list(2, names_.debug_file2_merged_key_only_in_file2, 6,
+                       names_.debug_file2_merged_key_only_in_file2_values, only_file(2),
+                       only_counter(2));
+    }
+    if (join_) {
+      write_join_list(names_.debug_joined_key_both_in_file1_and_file2, 7,
+                      names_.debug_joined_key_both_in_file1_and_file2_values, false);
+    }
+    if (joinleft_) {
+      write_join_list(names_.debug_joined_key_file1_leftjoin, 8,
+                      names_.debug_joined_key_file1_leftjoin_values, true);
+    }
+  }
+
+  void close_results() {
+    for (const std::string* name :
+         {&names_.key_both_in_file1_and_file2_values_file1,
+          &names_.key_both_in_file1_and_file2_values_file2, &names_.key_only_in_file1_values,
+          &names_.key_only_in_file2_values, &names_.joined_key_both_in_file1_and_file2_values,
+          &names_.joined_key_file1_leftjoin_values}) {
+      state_.outputs.close(*name);
+    }
+  }
+
+  RunState& state_;
+  const ResultNames& names_;
+  const bool value_, join_, joinleft_, join_ofd_, joinhint_, count_;
+  const std::string ofs1_;
+  RecordForm value_form_[2];
+  RecordForm join_form_[2];
+
+  bool merge_path_ = false;
+  RecordMarks marks_[2];
+  std::vector<JoinPair> pairs_;
+  uint64_t keys_done_ = 0;  // keys the walk has finished
+  uint64_t paired_key_ = UINT64_MAX;
+  uint64_t paired_record_ = 0;
+  std::string last_both_line_[2];
+  std::string line_;
+};
+
+}  // namespace
 
 std::unique_ptr<ValueJoinFiles> prepare_value_files(RunState& state) {
-  (void)state;
-  return nullptr;
+  if (!state.option_is("--value", "1") && !state.option_is("--join", "1") &&
+      !state.option_is("--joinleft", "1")) {
+    return nullptr;
+  }
+  return std::make_unique<ValueJoinWriter>(state);
 }
 
 void write_value_files(RunState& state, ValueJoinFiles* files) {
-  (void)state;
+  if (state.sort.do_merge && state.option_is("--debug", "2")) {
+    state.out().write_line("Executing valuesmerge...");
+  }
   if (files != nullptr) files->write_files();
 }
 

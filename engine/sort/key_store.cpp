@@ -80,13 +80,17 @@ std::string chunk_file_name(const std::string& stem, int number) {
   return "$" + stem + "." + std::to_string(number) + "$";
 }
 
-void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem) {
+void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem, bool nodups) {
   if (index.empty()) return;
   index.sort();
   ++filecounter;
   OutputFile chunk(chunk_file_name(stem, filecounter));
   std::string lines;
   for (size_t i = 0; i < index.size(); ++i) {
+    if (nodups && i > 0 && index.record_number(i) == index.record_number(i - 1) &&
+        index.same_key(i, i - 1)) {
+      continue;
+    }
     append_sort_key_line(&lines, index.record_number(i), index.offset(i), index.key(i));
     if (lines.size() >= (1 << 20)) {
       chunk.write_raw(lines);

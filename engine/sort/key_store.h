@@ -34,7 +34,9 @@ void finish_input_file(RunState& state, int file);
 // "$" + stem + "." + number + "$".
 std::string chunk_file_name(const std::string& stem, int number);
 // Writes `index` (sorted first) as the next chunk file of `stem` and increments `filecounter`;
-// an empty index writes nothing. The caller empties the index.
-void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem);
+// an empty index writes nothing. With `nodups` an entry with the key and record number of the
+// one before it is left out. The caller empties the index.
+void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem,
+                      bool nodups = false);
 
 }  // namespace morvane
