@@ -1,12 +1,138 @@
+// Value differences. The comparison walk hands over every pair of a file-1 record and a
+// file-2 record with equal keys, file-1 records in order and, for each, its file-2 partners in
+// order. Both records are fetched again by their offsets, their values are built from --dif1
+// and --dif2 (parsed once, evaluated per record in single-key mode) and compared as bytes; a
+// differing pair writes a three-line block to "differences_values.txt" and the two raw records
+// to "differences_file1.txt" and "differences_file2.txt" (each preceded once by its header).
+//
+// The partners of a file-1 record come one after the other, so its raw text and value are
+// built once and kept (as views into its fetcher and key builder) until another file-1 record
+// arrives. A faulty function call in --dif1 or --dif2 surfaces when its value is first built,
+// that is at the first pair; a run without pairs never reports it.
 #include "engine/results/value_differences.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "engine/cli/run_state.h"
+#include "engine/records/field_lists.h"
+#include "engine/records/key_spec.h"
+#include "engine/results/record_fetch.h"
 
 namespace morvane {
+namespace {
+
+constexpr std::string_view kTitle = "*** Differences file1 and file2 for key: ";
+
+// One side of the comparison: the input file, its value specification and the buffers that
+// build the value of its current record.
+struct DifferenceSide {
+  DifferenceSide(const RunState& state, int file) : file(file) {
+    const std::string n = std::to_string(file);
+    const std::string& text = state.option("--dif" + n);
+    spec = keystringparse(text.empty() ? std::string_view("0") : std::string_view(text),
+                          state.option_is("--tabcon", "1"));
+    const std::string& utf8_option = state.option("--utf8" + n);
+    utf8 = !utf8_option.empty() && utf8_option != "0";
+    with_header = !state.option_is("--header" + n, "0");
+  }
+
+  // Fetches the record at `offset` and builds its value; raw and value stay valid until the
+  // next call.
+  void load(const RunState& state, uint64_t offset) {
+    if (!fetcher) fetcher.emplace(state, file, RecordFetcher::Access::kByOffset);
+    const Record& record = fetcher->fetch(offset);
+    const Separator& fs = file == 1 ? state.input1.FS : state.input2.FS;
+    const std::vector<std::string_view>& values =
+        builder.keyfieldparse(spec, record, fs, utf8, /*not_conuni=*/true);
+    value = values.empty() ? std::string_view() : values.front();
+    raw = fetcher->raw();
+  }
+
+  int file;
+  KeySpec spec;  // dif1fieldsdefault / dif2fieldsdefault
+  bool utf8 = false;
+  bool with_header = false;
+  std::optional<RecordFetcher> fetcher;  // opened at the first pair
+  KeyBuilder builder;
+  std::string_view raw;    // diff_line1 / diff_line2
+  std::string_view value;  // line1 / line2
+};
+
+class ValueDifferences : public ComparisonHooks {
+ public:
+  explicit ValueDifferences(RunState& state)
+      : state_(state),
+        count_(state.do_count != 0),
+        side1_(state, 1),
+        side2_(state, 2),
+        values_file_(state.outputs.get(state.names.diff_values_file)),
+        file1_(state.outputs.get(state.names.diff_file1)),
+        file2_(state.outputs.get(state.names.diff_file2)) {}
+
+  void begin(ComparisonPath path) override {
+    (void)path;
+    record1_loaded_ = false;
+  }
+  bool wants_pairs() const override { return true; }
+
+  void pair(std::string_view key, RecordRef record1, RecordRef record2) override {
+    if (!record1_loaded_ || record1.offset != record1_offset_) {
+      side1_.load(state_, record1.offset);
+      record1_offset_ = record1.offset;
+      record1_loaded_ = true;
+    }
+    side2_.load(state_, record2.offset);
+    if (side1_.value == side2_.value) return;
+
+    values_file_.write_text(kTitle);
+    values_file_.write_line(key);
+    values_file_.write_line(side1_.value);
+    values_file_.write_line(side2_.value);
+    write_record(side1_, file1_, state_.names.diff_file1, header1_written_);
+    write_record(side2_, file2_, state_.names.diff_file2, header2_written_);
+    if (count_) {
+      ++state_.counters.diff_values_file_counter;
+      ++state_.counters.diff_file1_counter;
+      ++state_.counters.diff_file2_counter;
+    }
+  }
+
+  void end() override {
+    values_file_.close();
+    file1_.close();
+    file2_.close();
+  }
+
+ private:
+  void write_record(const DifferenceSide& side, OutputFile& out, const std::string& name,
+                    bool& header_written) {
+    if (!header_written) {
+      header_written = true;
+      if (side.with_header) headerprint(state_, state_.input(side.file).HEADERARGV, name);
+    }
+    out.write_line(side.raw);
+  }
+
+  RunState& state_;
+  bool count_;
+  DifferenceSide side1_;
+  DifferenceSide side2_;
+  OutputFile& values_file_;
+  OutputFile& file1_;
+  OutputFile& file2_;
+  bool record1_loaded_ = false;
+  uint64_t record1_offset_ = 0;
+  bool header1_written_ = false;
+  bool header2_written_ = false;
+};
+
+}  // namespace
 
 std::unique_ptr<ComparisonHooks> prepare_value_differences(RunState& state) {
-  (void)state;
-  return nullptr;
+  if (!state.option_is("--diff", "1")) return nullptr;
+  return std::make_unique<ValueDifferences>(state);
 }
 
 }  // namespace morvane
