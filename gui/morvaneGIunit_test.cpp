@@ -1,0 +1,513 @@
+// The window driven by its controls' object names, against the real Engine copied into a
+// temporary program folder with the examples. The desktop is a recording fake: message boxes
+// and opened files are recorded, nothing opens on the test machine.
+#include "gui/morvaneGIunit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <functional>
+#include <memory>
+
+#include "gui/platform.h"
+
+namespace morvane {
+namespace {
+
+class RecordingDesktop : public DesktopServices {
+ public:
+  bool open_path(const QString& path) override {
+    opened << path;
+    return true;
+  }
+  bool open_with(QWidget*, const QString& path) override {
+    opened << QStringLiteral("with: ") + path;
+    return true;
+  }
+  void show_message(QWidget*, const QString& text) override { messages << text; }
+
+  QStringList opened;
+  QStringList messages;
+};
+
+const QColor kMoneyGreen(192, 220, 192);
+const QColor kYellow(255, 255, 0);
+const QColor kRed(255, 0, 0);
+const char* const kManagedButtons[] = {"ActionButton",
+                                       "HelpButton",
+                                       "LoadButton",
+                                       "SaveButton",
+                                       "ClearButton",
+                                       "OpenButton",
+                                       "file1_and_file2Button",
+                                       "only_in_file1Button",
+                                       "only_in_file2Button",
+                                       "ExploreButton"};
+
+// A program folder holding a copy of the built Engine (unless told otherwise) and the examples,
+// and the window that runs there.
+class Fixture {
+ public:
+  explicit Fixture(const QStringList& arguments = {}, bool with_engine = true) {
+    QDir folder(dir_.path());
+    folder.mkdir(QStringLiteral("examples"));
+    for (const char* name : {"names1.txt", "names2.txt"}) {
+      QFile::copy(QStringLiteral(MORVANE_EXAMPLES_DIR "/") + name,
+                  folder.filePath(QStringLiteral("examples/") + name));
+    }
+    if (with_engine) {
+      QFile::copy(qEnvironmentVariable("MORVANE_ENGINE"), path(engine_file_name()));
+    }
+    form = std::make_unique<TForm1>(dir_.path(), arguments, desktop);
+  }
+
+  QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+
+  template <typename T = QWidget>
+  T* control(const char* name) const {
+    T* widget = form->findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("no control %s", name);
+    return widget;
+  }
+
+  void show() {
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) qFatal("window not shown");
+  }
+
+  // Presses Action! and waits for the run to end.
+  void run(const QString& options) {
+    control<QPlainTextEdit>("Memo1")->setPlainText(options);
+    run();
+  }
+  void run() {
+    start();
+    wait();
+  }
+  void start() {
+    ended_ = std::make_unique<QSignalSpy>(form.get(), &TForm1::runEnded);
+    QTest::mouseClick(control<QPushButton>("ActionButton"), Qt::LeftButton);
+  }
+  void wait() {
+    if (ended_->count() == 0 && !ended_->wait(60000)) qFatal("the run did not end");
+  }
+
+  // "1" or "0" for each managed button in its fixed order.
+  QString button_states() const {
+    QString states;
+    for (const char* name : kManagedButtons) {
+      states += control<QPushButton>(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return states;
+  }
+
+  QString output() const { return control<QTextEdit>("Richedit1")->toPlainText(); }
+  QColor output_colour() const {
+    return control<QTextEdit>("Richedit1")->palette().color(QPalette::Base);
+  }
+  QString label() const { return control<QLabel>("lblTreffer")->text(); }
+
+  // The output lines shown bold.
+  QStringList bold_lines() const {
+    QStringList lines;
+    QTextDocument* document = control<QTextEdit>("Richedit1")->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      QTextCursor cursor(block);
+      cursor.movePosition(QTextCursor::NextCharacter);
+      if (!block.text().isEmpty() && cursor.charFormat().fontWeight() == QFont::Bold) {
+        lines << block.text();
+      }
+    }
+    return lines;
+  }
+
+  bool temp_files_exist() const {
+    return QFileInfo::exists(path(run_script_name())) ||
+           QFileInfo::exists(path(QStringLiteral("morvaneGI_result.txt")));
+  }
+
+  RecordingDesktop desktop;
+  std::unique_ptr<TForm1> form;
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<QSignalSpy> ended_;
+};
+
+const QRegularExpression kDurationLabel(QStringLiteral("^Results \\(duration \\d+ seconds\\):$"));
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void windowAtCreationAndFirstShow();
+  void controlsStayAnchoredWhenTheWindowGrows();
+  void cleanRunOnTheExamples();
+  void warningRun();
+  void errorRun();
+  void refusedRuns_data();
+  void refusedRuns();
+  void optionsReachTheEngineLiterally_data();
+  void optionsReachTheEngineLiterally();
+  void optionsOnTwoLinesAreJoined();
+  void debugArgumentKeepsTheTempFiles_data();
+  void debugArgumentKeepsTheTempFiles();
+  void buttonStateTable();
+  void keys();
+};
+
+void MainWindowTest::windowAtCreationAndFirstShow() {
+  Fixture f;
+  TForm1& form = *f.form;
+  QCOMPARE(form.windowTitle(), QStringLiteral("morvane command line tool GUI"));
+  QCOMPARE(form.size(), QSize(797, 640));
+  QCOMPARE(form.minimumSize(), QSize(435, 300));
+  QCOMPARE(f.label(), QStringLiteral("No results yet."));
+  QCOMPARE(f.output(), QString());
+  QCOMPARE(f.output_colour(), kMoneyGreen);
+  auto* memo = f.control<QPlainTextEdit>("Memo1");
+  const QString initial = QStringLiteral("--fs=\\t --key=fname=last_name --header=1 --value=1");
+  QCOMPARE(memo->toPlainText(), initial);
+  QCOMPARE(memo->textCursor().position(), initial.size());
+  QVERIFY(!memo->textCursor().hasSelection());
+  QCOMPARE(f.control<QLineEdit>("edtfile1")->text(), QString());
+  QVERIFY(form.exedir().endsWith(QLatin1Char('/')));
+
+  // Places at 96 dpi, captions and hints.
+  QCOMPARE(f.control("GroupBox4")->geometry(), QRect(0, 271, 799, 361));
+  QCOMPARE(f.control("edtfile2")->geometry(), QRect(57, 53, 694, 21));
+  QCOMPARE(f.control("SaveButton")->geometry(), QRect(622, 15, 160, 34));
+  QCOMPARE(f.control("Richedit1")->geometry(), QRect(14, 51, 768, 309));
+  QCOMPARE(f.control<QPushButton>("file1_and_file2Button")->text(), QStringLiteral("  1\u22C22"));
+  QCOMPARE(f.control("ExploreButton")->toolTip(),
+           QStringLiteral("Explore the result files directory"));
+  QCOMPARE(f.control("SpeedButton2")->toolTip(), QStringLiteral("Choose text file"));
+  QVERIFY(f.control<QTextEdit>("Richedit1")->isReadOnly());
+  QVERIFY(f.control<QPushButton>("ActionButton")->font().bold());
+  QCOMPARE(f.control("Memo1")->font().pointSize(), 12);
+  QCOMPARE(f.control("edtfile1")->font().pointSize(), 10);
+
+  f.show();
+  QCOMPARE(f.control<QLineEdit>("edtfile1")->text(), form.exedir() + "examples/names1.txt");
+  QCOMPARE(f.control<QLineEdit>("edtfile2")->text(), form.exedir() + "examples/names2.txt");
+  QVERIFY(!form.keeptempfiles());
+  if (QTest::qWaitForWindowActive(&form)) {
+    QCOMPARE(QApplication::focusWidget(), f.control("Memo1"));
+  }
+}
+
+void MainWindowTest::controlsStayAnchoredWhenTheWindowGrows() {
+  Fixture f;
+  f.show();
+  f.form->resize(997, 740);
+  QCOMPARE(f.control("GroupBox1")->geometry(), QRect(0, 4, 999, 86));
+  QCOMPARE(f.control("edtfile1")->geometry(), QRect(57, 26, 894, 21));
+  QCOMPARE(f.control("SpeedButton1")->geometry(), QRect(957, 26, 25, 21));
+  QCOMPARE(f.control("ActionButton")->geometry(), QRect(57, 15, 160, 34));
+  QCOMPARE(f.control("GroupBox4")->geometry(), QRect(0, 271, 999, 461));
+  QCOMPARE(f.control("ClearButton")->geometry(), QRect(901, 16, 81, 29));
+  QCOMPARE(f.control("lblTreffer")->geometry(), QRect(14, 24, 331, 21));
+  QCOMPARE(f.control("Richedit1")->geometry(), QRect(14, 51, 968, 409));
+  f.form->resize(300, 200);
+  QCOMPARE(f.form->size(), QSize(435, 300));
+}
+
+void MainWindowTest::cleanRunOnTheExamples() {
+  Fixture f;
+  f.show();
+  f.start();
+  QCOMPARE(f.label(), QStringLiteral("Running morvane ..."));
+  QVERIFY(!f.control("edtfile1")->isEnabled());
+  QVERIFY(!f.control("Memo1")->isEnabled());
+  f.wait();
+
+  QVERIFY2(f.desktop.messages.isEmpty(), qPrintable(f.desktop.messages.join('\n')));
+  QVERIFY2(f.output().contains("*** Statistics ***"), qPrintable(f.output()));
+  QCOMPARE(f.output_colour(), kMoneyGreen);
+  QVERIFY2(kDurationLabel.match(f.label()).hasMatch(), qPrintable(f.label()));
+  QCOMPARE(f.bold_lines(), QStringList{"-> Result files:"});
+  QVERIFY(f.control("edtfile1")->isEnabled());
+  QVERIFY(!f.temp_files_exist());
+  QVERIFY(f.desktop.opened.isEmpty());
+
+  const QString folder = qEnvironmentVariable("MORVANE_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) {
+    QDir().mkpath(folder);
+    QVERIFY(f.form->grab().save(folder + "/main_window.png"));
+  }
+}
+
+void MainWindowTest::warningRun() {
+  Fixture f;
+  f.show();
+  f.control<QLineEdit>("edtfile2")->setText(f.path("examples/names1.txt"));
+  f.run("--header=1");
+  QCOMPARE(f.output_colour(), kYellow);
+  QVERIFY2(kDurationLabel.match(f.label()).hasMatch(), qPrintable(f.label()));
+  const QStringList bold = f.bold_lines();
+  QCOMPARE(bold.size(), 1);
+  QVERIFY2(bold.front().startsWith("WARNING: [SAME FILE]"), qPrintable(bold.front()));
+}
+
+void MainWindowTest::errorRun() {
+  Fixture f;
+  f.show();
+  f.run("--header=1 --nosuchoption=1");
+  QCOMPARE(f.output_colour(), kRed);
+  QCOMPARE(f.label(), QStringLiteral("Results:"));
+  QCOMPARE(f.bold_lines(),
+           QStringList{"ERROR: [WRONG USAGE] option not allowed: --nosuchoption=1"});
+  QVERIFY(!f.temp_files_exist());
+}
+
+void MainWindowTest::refusedRuns_data() {
+  QTest::addColumn<bool>("with_engine");
+  QTest::addColumn<QString>("file1");
+  QTest::addColumn<QString>("file2");
+  QTest::addColumn<QString>("message");  // "{dir}" stands for the program folder
+  QTest::newRow("engine missing")
+      << false << "examples/names1.txt"
+      << "examples/names2.txt"
+      << "file morvane not found.\nPlease copy it into the directory {dir}";
+  QTest::newRow("file 1 missing") << true << "examples/none.txt"
+                                  << "examples/names2.txt"
+                                  << "file 1 \"{dir}examples/none.txt\" not found";
+  QTest::newRow("file 1 with a trailing blank") << true << "examples/names1.txt "
+                                                << "examples/names2.txt"
+                                                << "file 1 \"{dir}examples/names1.txt \" not found";
+  QTest::newRow("file 2 missing") << true << "examples/names1.txt"
+                                  << "examples"
+                                  << "file 2 \"{dir}examples\" not found";
+}
+
+void MainWindowTest::refusedRuns() {
+  QFETCH(bool, with_engine);
+  QFETCH(QString, file1);
+  QFETCH(QString, file2);
+  QFETCH(QString, message);
+  Fixture f({}, with_engine);
+  f.show();
+  const QString dir = f.form->exedir();
+  f.control<QLineEdit>("edtfile1")->setText(dir + file1);
+  f.control<QLineEdit>("edtfile2")->setText(dir + file2);
+  f.run();
+  QCOMPARE(f.desktop.messages, QStringList{message.replace("{dir}", dir)});
+  QCOMPARE(f.label(), QStringLiteral("No results yet."));
+  QCOMPARE(f.output(), QString());
+  QCOMPARE(f.output_colour(), kMoneyGreen);
+  QVERIFY(!f.temp_files_exist());
+}
+
+// Unknown options make the Engine echo them, so its report shows what it received.
+void MainWindowTest::optionsReachTheEngineLiterally_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("received");
+  QTest::newRow("ampersand") << "--xyz=a&b"
+                             << "--xyz=a&b";
+  QTest::newRow("escaped ampersand, bar") << "--xyz=a^&b|c"
+                                          << "--xyz=a&b|c";
+  QTest::newRow("percent") << "--xyz=50%"
+                           << "--xyz=50%";
+  QTest::newRow("doubled percent") << "--xyz=50%%x%PATH%"
+                                   << "--xyz=50%x%PATH%";
+  QTest::newRow("quoted blank") << "--xyz=\"a b\""
+                                << "--xyz=a b";
+  QTest::newRow("literal double quotes") << "--xyz=\\\"q\\\""
+                                         << "--xyz=\"q\"";
+  QTest::newRow("single quotes") << "--xyz='it''s'"
+                                 << "--xyz='it''s'";
+  QTest::newRow("command substitution") << "--xyz=$(touch${IFS}pwned)"
+                                        << "--xyz=$(touch${IFS}pwned)";
+  QTest::newRow("shell separators in one quoted word")
+      << "\"--xyz=a;touch pwned;$(touch pwned)`touch pwned`|touch pwned&&touch pwned\""
+      << "--xyz=a;touch pwned;$(touch pwned)`touch pwned`|touch pwned&&touch pwned";
+  QTest::newRow("backquotes and redirection") << "--xyz=`touch${IFS}pwned`>pwned"
+                                              << "--xyz=`touch${IFS}pwned`>pwned";
+}
+
+void MainWindowTest::optionsReachTheEngineLiterally() {
+  QFETCH(QString, typed);
+  QFETCH(QString, received);
+  Fixture f;
+  f.show();
+  f.run(typed);
+  const QString expected = "ERROR: [WRONG USAGE] option not allowed: " + received;
+  QVERIFY2(f.output().contains(expected), qPrintable(f.output()));
+  QVERIFY(!QFileInfo::exists(f.path("pwned")));
+  QVERIFY(!QFileInfo::exists(f.path("examples/pwned")));
+  QVERIFY(!QFileInfo::exists("pwned"));
+}
+
+void MainWindowTest::optionsOnTwoLinesAreJoined() {
+  Fixture f;
+  f.show();
+  f.run("  --fs=\\t --key=fname=last_name --header=1 --val\nue=1\n");
+  QVERIFY2(f.output().contains("Options: --fs=\\t --header=1 --key=fname=last_name"
+                               " --largefiles=300 --trim=1 --value=1"),
+           qPrintable(f.output()));
+  QCOMPARE(f.output_colour(), kMoneyGreen);
+}
+
+void MainWindowTest::debugArgumentKeepsTheTempFiles_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<bool>("kept");
+  QTest::newRow("__debug__") << QStringList{"__debug__"} << true;
+  QTest::newRow("other case") << QStringList{"__DEBUG__"} << false;
+  QTest::newRow("with a second argument") << QStringList{"__debug__", "x"} << false;
+}
+
+void MainWindowTest::debugArgumentKeepsTheTempFiles() {
+  QFETCH(QStringList, arguments);
+  QFETCH(bool, kept);
+  Fixture f(arguments);
+  f.show();
+  QCOMPARE(f.form->keeptempfiles(), kept);
+  f.run("--header=1 --fs=^|");
+  QVERIFY2(f.output().contains("*** Statistics ***"), qPrintable(f.output()));
+  QCOMPARE(f.temp_files_exist(), kept);
+  if (!kept) return;
+  QFile script(f.path("morvaneGI_execute.sh"));
+  QVERIFY(script.open(QIODevice::ReadOnly));
+  const QString dir = f.form->exedir();
+  QCOMPARE(QString::fromUtf8(script.readAll()),
+           "./morvane '" + dir + "examples/names1.txt' '" + dir +
+               "examples/names2.txt' '--header=1' '--fs=|' >morvaneGI_result.txt 2>&1\n");
+  QFile result(f.path("morvaneGI_result.txt"));
+  QVERIFY(result.open(QIODevice::ReadOnly));
+  QVERIFY(result.readAll().contains("*** Statistics ***\r\n"));
+}
+
+// The enabled state of the ten managed buttons (Action, Help, Load, Save, Clear, Report, 1⋂2,
+// 1-2, 2-1, Explore) after each kind of event.
+void MainWindowTest::buttonStateTable() {
+  const auto set_fields = [](Fixture& f, const QString& file1, const QString& file2) {
+    f.control<QLineEdit>("edtfile1")->setText(file1);
+    f.control<QLineEdit>("edtfile2")->setText(file2);
+  };
+  struct Row {
+    const char* after;
+    std::function<void(Fixture&)> act;
+    const char* expected;
+    bool with_engine = true;
+  };
+  const Row rows[] = {
+      {"window created", [](Fixture&) {}, "0111000000"},
+      {"window shown (fields proposed)", [](Fixture& f) { f.show(); }, "1111000000"},
+      {"fields blank",
+       [&](Fixture& f) {
+         f.show();
+         set_fields(f, " \t", "");
+       },
+       "0111000000"},
+      {"only field 2 named",
+       [&](Fixture& f) {
+         f.show();
+         set_fields(f, "", "x");
+       },
+       "1111000000"},
+      {"run started",
+       [](Fixture& f) {
+         f.show();
+         f.start();
+       },
+       "0000000000"},
+      {"run refused, Engine missing",
+       [](Fixture& f) {
+         f.show();
+         f.run();
+       },
+       "1111000000", false},
+      {"run refused, file missing",
+       [&](Fixture& f) {
+         f.show();
+         set_fields(f, f.path("examples/names1.txt"), f.path("nothing.txt"));
+         f.run();
+       },
+       "1111000000"},
+      {"run with error outcome",
+       [](Fixture& f) {
+         f.show();
+         f.run("--nosuchoption=1");
+       },
+       "1111100000"},
+      {"run with clean outcome",
+       [](Fixture& f) {
+         f.show();
+         f.run();
+       },
+       "1111101111"},
+      {"run with warning outcome, keys in both files only",
+       [&](Fixture& f) {
+         f.show();
+         set_fields(f, f.path("examples/names1.txt"), f.path("examples/names1.txt"));
+         f.run("--header=1");
+       },
+       "1111101001"},
+      {"run with difference report",
+       [](Fixture& f) {
+         f.show();
+         f.run("--fs=\\t --key=fname=last_name --header=1 --difa=1");
+       },
+       "1111111111"},
+      {"file field changed after a run",
+       [](Fixture& f) {
+         f.show();
+         f.run();
+         f.control<QLineEdit>("edtfile1")->setText(f.path("examples/names2.txt"));
+       },
+       "1111000000"},
+  };
+  for (const Row& row : rows) {
+    Fixture f({}, row.with_engine);
+    row.act(f);
+    QVERIFY2(f.button_states() == QLatin1String(row.expected),
+             qPrintable(QStringLiteral("after %1: %2, expected %3")
+                            .arg(row.after, f.button_states(), row.expected)));
+    // The choose-file buttons are never switched off themselves.
+    QVERIFY(f.control("SpeedButton1")->testAttribute(Qt::WA_ForceDisabled) == false);
+    if (f.form->running()) f.wait();
+  }
+}
+
+void MainWindowTest::keys() {
+  Fixture f;
+  f.show();
+  QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+  auto* memo = f.control<QPlainTextEdit>("Memo1");
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClick(memo, Qt::Key_Enter);
+  QVERIFY(!memo->toPlainText().contains('\n'));
+
+  QSignalSpy ended(f.form.get(), &TForm1::runEnded);
+  QTest::keyClick(f.form.get(), Qt::Key_F9);
+  QVERIFY(f.form->running());
+  QVERIFY(ended.wait(60000));
+  QVERIFY2(kDurationLabel.match(f.label()).hasMatch(), qPrintable(f.label()));
+
+  // While the button is off, F9 starts nothing.
+  f.control<QLineEdit>("edtfile1")->clear();
+  f.control<QLineEdit>("edtfile2")->clear();
+  QTest::keyClick(f.form.get(), Qt::Key_F9);
+  QVERIFY(!f.form->running());
+  QCOMPARE(ended.count(), 1);
+}
+
+}  // namespace morvane
+
+QTEST_MAIN(morvane::MainWindowTest)
+#include "morvaneGIunit_test.moc"

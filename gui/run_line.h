@@ -1,0 +1,42 @@
+// The one line that starts the Engine for a run, built from the two file names and the text of
+// the options box.
+//
+// The options box holds the options as the user means them. They may already carry the command
+// processor's escapes (a caret before " & | < > ^, a doubled percent sign) or not; both forms
+// mean the same arguments. The Windows batch line escapes every special character exactly once,
+// so the command processor hands the Engine the options as meant. On POSIX the same arguments
+// are worked out here instead (the Windows splitting rules applied to the unescaped text) and
+// each is single-quoted for /bin/sh, so no text from the window can run as a command.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace morvane {
+
+// Trimming as the window does it: leading and trailing characters up to the blank (white space
+// and control characters) are removed.
+QString trim_control(const QString& text);
+
+// The options text with its outer white space trimmed, its line breaks removed (lines joined
+// with nothing between them) and a caret before any of " & | < > ^ removed.
+QString unescaped_options(const QString& options_box_text);
+
+// The options text for the Windows batch line: the unescaped text with a caret before every one
+// of " & | < > ^ and every percent sign doubled once.
+QString batch_options_text(const QString& options_box_text);
+
+// The arguments the command processor hands the Engine for these options: the unescaped text
+// with "%%" read as "%", split by the Windows command-line rules.
+QStringList option_words(const QString& options_box_text);
+
+// The text in single quotes for /bin/sh (a quote inside becomes '\'').
+QString shell_quoted(const QString& text);
+
+// The Windows batch line: morvane.exe "F1" "F2" [options] >morvaneGI_result.txt 2>&1, CR LF.
+QString batch_run_line(const QString& file1, const QString& file2, const QString& options_box_text);
+
+// The POSIX script line: ./morvane and every argument single-quoted, then the redirection, LF.
+QString posix_run_line(const QString& file1, const QString& file2, const QString& options_box_text);
+
+}  // namespace morvane
