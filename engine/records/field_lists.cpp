@@ -89,30 +89,34 @@ void append_selected_fields(const SelectedFields& selected, const Record& record
   }
 }
 
+std::vector<int> field_list_numbers(const InputFileState& input, std::string_view list,
+                                    bool whole_record_allowed) {
+  std::vector<int> fields;
+  if (list.find("fnames=") != std::string_view::npos) {
+    for (const std::string& name : field_names(list)) fields.push_back(field_by_name(input, name));
+    return fields;
+  }
+  size_t from = 0;
+  for (;;) {
+    size_t comma = list.find(',', from);
+    std::string_view piece = list.substr(from, comma - from);
+    int number = 0;
+    if (whole_record_allowed && parse_field_number(piece, &number) && number == 0) {
+      fields.push_back(0);
+    } else {
+      fields.push_back(existing_field_number(input, piece));
+    }
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return fields;
+}
+
 void select_fields(RunState& state, int argv_number, std::string_view select_option, bool join_list,
                    SelectedFields* selected) {
   const InputFileState& input = state.input(argv_number);
-  selected->fields.clear();
+  selected->fields = field_list_numbers(input, select_option, true);
   selected->header.clear();
-  if (select_option.find("fnames=") != std::string_view::npos) {
-    for (const std::string& name : field_names(select_option)) {
-      selected->fields.push_back(field_by_name(input, name));
-    }
-  } else {
-    size_t from = 0;
-    for (;;) {
-      size_t comma = select_option.find(',', from);
-      std::string_view piece = select_option.substr(from, comma - from);
-      int number = 0;
-      if (parse_field_number(piece, &number) && number == 0) {
-        selected->fields.push_back(0);
-      } else {
-        selected->fields.push_back(existing_field_number(input, piece));
-      }
-      if (comma == std::string_view::npos) break;
-      from = comma + 1;
-    }
-  }
 
   const int form_file = argv_number == 2 && join_list && state.dif_join_seps ? 1 : argv_number;
   selected->separator = state.input(form_file).FS.output;

@@ -13,6 +13,7 @@
 namespace morvane {
 
 struct RunState;
+struct InputFileState;
 class OutputFile;
 class Record;
 class RecordReader;
@@ -26,6 +27,12 @@ struct SelectedFields {
   bool csv_split = false;             // records of the file are re-split as CSV (its own --csv)
   std::string raw, line;              // working buffers of select_fieldsprint
 };
+
+// The field numbers of the field list `list` of `input`, in list order: "fnames=" and names
+// (a backquote before a comma makes it part of the name), or numbers separated by ","; 0 (the
+// whole record) only when `whole_record_allowed`. Unknown names or numbers throw EngineError.
+std::vector<int> field_list_numbers(const InputFileState& input, std::string_view list,
+                                    bool whole_record_allowed);
 
 // Resolves the field list `select_option` of input `argv_number` into `*selected` and reads
 // the header lines again to build the reduced header copy. Fields are written with the file's

@@ -1,16 +1,405 @@
+// The field difference report. The comparison walk hands every pair of records with equal
+// keys (file-1 rows ascending, for each the file-2 rows ascending) to pair(); the report
+// fetches both records again by their offsets, one pair at a time, and compares them over a
+// list of field pairs made once at setup (by name, or by the --difi mapping). A pair's block
+// is assembled in one reused buffer after all its field pairs are judged, because its first
+// line says whether the pair differs and the level decides which field blocks it shows.
+//
+// Levels 0 to 4 choose the detail; 5 to 9 are the same and add a block for every record whose
+// key is in one file only. Row numbers are data rows: the record number less the header lines.
 #include "engine/results/field_differences.h"
 
+#include <charconv>
+#include <optional>
+
+#include "engine/cli/argparse.h"
 #include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
+#include "engine/common/output.h"
+#include "engine/records/csv.h"
+#include "engine/records/field_lists.h"
+#include "engine/records/key_functions.h"
+#include "engine/results/field_difference_info.h"
+#include "engine/results/record_fetch.h"
 
 namespace morvane {
+namespace {
+
+constexpr uint64_t kNoRecord = UINT64_MAX;
+const std::string kRecordRule(73, '-');
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void append_number(uint64_t number, std::string* out) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, number);
+  out->append(digits, static_cast<size_t>(result.ptr - digits));
+}
+
+// --difa_info1 / --difa_info2 of input `file`: field numbers in the order given, 0 for "line".
+std::vector<int> info_fields(RunState& state, int file, const std::string& option) {
+  const InputFileState& input = state.input(file);
+  if (option == "line") return {0};
+  std::vector<int> fields;
+  if (option == "all") {
+    for (const auto& [field, name] : input.FIELDNUMBER) fields.push_back(field);
+    return fields;
+  }
+  return field_list_numbers(input, option, false);
+}
+
+// --difa_seq compares a file with itself: the two names must be one file.
+void difa_seq_test_for_same_file(const std::string& file1, const std::string& file2) {
+  if (path_dirname(file1) + path_basename(file1) != path_dirname(file2) + path_basename(file2)) {
+    throw EngineError("ERROR: [WRONG USAGE] difa_seq can only be used for comparing the same file");
+  }
+}
+
+// An info field with the text that goes before its value ("name: ").
+struct InfoItem {
+  int field;
+  std::string label;
+};
+
+// A compared field pair with its fixed texts.
+struct FieldPairText {
+  ComparedField pair;
+  std::string name1, name2;
+  std::string difference_line;  // "difference in file 1 field no. ..." (after "  " / "  no ")
+  std::string name_line;        // "   field name: ..."
+};
+
+class FieldDifferenceReport : public ComparisonHooks {
+ public:
+  FieldDifferenceReport(RunState& state, FieldDifferenceSettings settings)
+      : state_(state),
+        settings_(std::move(settings)),
+        report_(state.outputs.get(state.names.diff_fields_file)),
+        base_level_(settings_.level % 5),
+        header_count1_(state.input1.length_FIELDNUMBER),
+        header_count2_(state.input2.length_FIELDNUMBER),
+        headernumber1_(static_cast<uint64_t>(std::max(state.input1.headernumber, 0))),
+        headernumber2_(static_cast<uint64_t>(std::max(state.input2.headernumber, 0))) {
+    for (const ComparedField& pair : compared_field_pairs(state, settings_)) {
+      FieldPairText text;
+      text.pair = pair;
+      text.name1 = state.input1.FIELDNUMBER.at(pair.field1);
+      text.name2 = state.input2.FIELDNUMBER.count(pair.field2) != 0
+                       ? state.input2.FIELDNUMBER.at(pair.field2)
+                       : std::string();
+      text.difference_line = "difference in file 1 field no. " + std::to_string(pair.field1) +
+                             " - file 2 field no. " + std::to_string(pair.field2) + "\n";
+      text.name_line =
+          pair.mapped && text.name1 != text.name2
+              ? "   field name file 1: " + text.name1 + " - field name file 2: " + text.name2 + "\n"
+              : "   field name: " + text.name1 + "\n";
+      fields_.push_back(std::move(text));
+    }
+    differs_.assign(fields_.size(), 0);
+    info1_ = info_items(1, settings_.INFO_FIELDS1);
+    info2_ = info_items(2, settings_.INFO_FIELDS2);
+  }
+
+  bool wants_pairs() const override { return true; }
+
+  void pair(std::string_view key, RecordRef record1, RecordRef record2) override {
+    if (record1.record_number != sequence_record1_) {
+      // The first meeting of this file-1 record under this key.
+      sequence_record1_ = record1.record_number;
+      sequence_paired_ = false;
+      load(1, record1);
+    }
+    const uint64_t row1 = record1.record_number - headernumber1_;
+    const uint64_t row2 = record2.record_number - headernumber2_;
+    if (settings_.difa_seq) {
+      if (row2 < row1 + 1 || sequence_paired_) return;
+    } else if (settings_.difa_ofd && sequence_paired_) {
+      return;
+    }
+    sequence_paired_ = true;
+    load(2, record2);
+    diff_fields_compare(key, row1, row2);
+  }
+
+  void record_only_in(int file, std::string_view key, RecordRef record) override {
+    if (settings_.level < 5) return;
+    const std::vector<InfoItem>& info = file == 1 ? info1_ : info2_;
+    // The record itself is needed only for its info items.
+    if (!info.empty()) load(file, record);
+    write_heading(file == 1 && !info.empty());
+    const uint64_t row = record.record_number - (file == 1 ? headernumber1_ : headernumber2_);
+    block_.clear();
+    block_ += "Record with key \"";
+    block_ += key;
+    block_ += file == 1 ? "\" exists only in file 1 row no. " : "\" exists only in file 2 row no. ";
+    append_number(row, &block_);
+    block_ += '\n';
+    append_info_line(file, info);
+    block_ += '\n';
+    block_ += kRecordRule;
+    block_ += "\n\n";
+    report_.write_text(block_);
+  }
+
+  void key_done(std::string_view key, KeyClass key_class) override {
+    (void)key, (void)key_class;
+    sequence_record1_ = kNoRecord;
+  }
+
+  void end() override {
+    // The inputs are not read again: their buffers go before the value phase.
+    fetcher1_.reset();
+    fetcher2_.reset();
+  }
+
+  // The closing lines, after the comparison and value phases.
+  void write_closing_lines() {
+    auto marker = state_.ALREADYPRINTED.find(state_.names.diff_fields_file);
+    if (marker == state_.ALREADYPRINTED.end()) return;
+    const std::string& flag = marker->second;
+    if (flag[1] == '0' && !state_.option_is("--difi", "keys")) {
+      report_.write_line("No differences found.");
+    }
+    if (flag[2] == '1') {
+      report_.write_line("Warning: There have been CSV parsing issues.");
+      report_.write_line("! Please check your input files or settings !");
+    }
+    report_.close();
+  }
+
+ private:
+  std::vector<InfoItem> info_items(int file, const std::vector<int>& fields) const {
+    std::vector<InfoItem> items;
+    const InputFileState& input = file == 1 ? state_.input1 : state_.input2;
+    for (int field : fields) {
+      std::string name = field == 0 ? "line" : input.FIELDNUMBER.at(field);
+      items.push_back({field, name + ": "});
+    }
+    return items;
+  }
+
+  // Reads the record of `file` at its offset again and checks its field count.
+  void load(int file, RecordRef record) {
+    std::optional<RecordFetcher>& fetcher = file == 1 ? fetcher1_ : fetcher2_;
+    if (!fetcher) fetcher.emplace(state_, file, RecordFetcher::Access::kByOffset);
+    const Record& loaded = fetcher->fetch(record.offset);
+    check_csv(state_, file, loaded.field_count(), file == 1 ? header_count1_ : header_count2_);
+    (file == 1 ? loaded1_ : loaded2_) = &loaded;
+  }
+
+  // The value of field `field` of the loaded record of `file` ("" beyond its last field).
+  std::string_view value(int file, int field) const {
+    const RecordFetcher& fetcher = file == 1 ? *fetcher1_ : *fetcher2_;
+    if (field == 0) return fetcher.raw();
+    return (file == 1 ? loaded1_ : loaded2_)->field(static_cast<size_t>(field));
+  }
+
+  // The report's heading and INFORMATION section, once, before its first block.
+  // `with_record1`: a file-1 record is loaded (its values appear with --difa_seq).
+  void write_heading(bool with_record1) {
+    std::string& flag = state_.ALREADYPRINTED[state_.names.diff_fields_file];
+    if (flag.size() == 3 && flag[0] == '1') return;
+    if (flag.size() < 3) flag = "000";
+    flag[0] = '1';
+    report_.write_line("CSV files differences report for");
+    report_.write_line("file 1: " + path_basename(state_.input1.name));
+    report_.write_line("file 2: " + path_basename(state_.input2.name));
+    no_common_fields_ =
+        test_for_same_fields(state_, settings_, with_record1 ? loaded1_ : nullptr, report_);
+    report_.write_line("");
+    report_.write_line("");
+    report_.write_line("RESULTS");
+    report_.write_line(std::string(26, '-'));
+  }
+
+  void append_info_line(int file, const std::vector<InfoItem>& info) {
+    if (info.empty()) return;
+    block_ += file == 1 ? " info 1 -> " : " info 2 -> ";
+    for (size_t i = 0; i < info.size(); ++i) {
+      if (i > 0) block_ += ", ";
+      block_ += info[i].label;
+      block_ += value(file, info[i].field);
+    }
+    block_ += '\n';
+  }
+
+  // Whether two values of a field pair differ: unequal as text, and still unequal after the
+  // case and trim steps and the function file.
+  bool values_differ(const FieldPairText& field, std::string_view v1, std::string_view v2) {
+    if (v1 == v2) return false;
+    if (settings_.difa_tr) {
+      v1 = trim(v1);
+      v2 = trim(v2);
+    }
+    if (settings_.difa_ci ? equal_ignoring_ascii_case(v1, v2) : v1 == v2) return false;
+    if (settings_.functions == nullptr) return true;
+    return function_values_differ(field, v1, v2);
+  }
+
+  // The function file's rules applied to two values that still differ.
+  bool function_values_differ(const FieldPairText& field, std::string_view v1,
+                              std::string_view v2) {
+    compare1_.assign(v1);
+    compare2_.assign(v2);
+    if (settings_.difa_ci) {
+      lower_in_place(&compare1_);
+      lower_in_place(&compare2_);
+    }
+    const bool debug = state_.option_is("--debug", "2");
+    const std::string& ofs = state_.input2.FS.output;
+    if (debug) {
+      state_.out().write_line("before! " + field.name1 + ofs + compare1_ + ofs + field.name2 + ofs +
+                              compare2_);
+    }
+    settings_.functions->function_values_execute(field.name1, &compare1_, field.name2, &compare2_);
+    if (debug) {
+      state_.out().write_line("after! " + field.name1 + ofs + compare1_ + ofs + field.name2 + ofs +
+                              compare2_);
+    }
+    return compare1_ != compare2_;
+  }
+
+  // Whether the field block of a pair is shown at this level.
+  bool field_block_shown(bool pair_differs, bool field_differs) const {
+    switch (base_level_) {
+      case 0:
+        return field_differs;
+      case 1:
+        return true;
+      case 2:
+        return field_differs || !pair_differs;
+      case 3:
+        return false;
+      default:
+        return field_differs;
+    }
+  }
+
+  void diff_fields_compare(std::string_view key, uint64_t row1, uint64_t row2) {
+    write_heading(true);
+    bool rec_dif_found = no_common_fields_;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const ComparedField& pair = fields_[i].pair;
+      differs_[i] = values_differ(fields_[i], value(1, pair.field1), value(2, pair.field2));
+      rec_dif_found = rec_dif_found || differs_[i] != 0;
+    }
+    if (!rec_dif_found && base_level_ == 0) return;
+
+    block_.clear();
+    block_ += "Record with key \"";
+    block_ += key;
+    block_ += rec_dif_found         ? "\" is different:\n"
+              : settings_.difi_keys ? "\" exists both in file 1 and file 2\n"
+                                    : "\" is equal:\n";
+    if (fields_.empty() && !no_common_fields_) {
+      // No field takes part (every common field excluded): the heading line alone.
+      finish_block(rec_dif_found);
+      return;
+    }
+    block_ += " file 1 row no. ";
+    append_number(row1, &block_);
+    block_ += " compared with file 2 row no. ";
+    append_number(row2, &block_);
+    block_ += '\n';
+    append_info_line(1, info1_);
+    append_info_line(2, info2_);
+
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!field_block_shown(rec_dif_found, differs_[i] != 0)) continue;
+      const FieldPairText& field = fields_[i];
+      block_ += differs_[i] != 0 ? "  " : "  no ";
+      block_ += field.difference_line;
+      block_ += field.name_line;
+      block_ += "    file 1 > ";
+      block_ += value(1, field.pair.field1);
+      block_ += " <\n    file 2 > ";
+      block_ += value(2, field.pair.field2);
+      block_ += " <\n\n";
+    }
+    // The level hides the field blocks but keeps the empty line that ends the last one; a
+    // pair without field pairs (no common name) ends with one empty line too.
+    if (no_common_fields_ ||
+        (!fields_.empty() && (base_level_ == 3 || (base_level_ == 4 && !rec_dif_found)))) {
+      block_ += '\n';
+    }
+    finish_block(rec_dif_found);
+  }
+
+  void finish_block(bool rec_dif_found) {
+    block_ += kRecordRule;
+    block_ += "\n\n";
+    report_.write_text(block_);
+    if (rec_dif_found) {
+      state_.ALREADYPRINTED[state_.names.diff_fields_file][1] = '1';
+      if (state_.do_count != 0) ++state_.counters.diff_fields_file_counter;
+    }
+  }
+
+  RunState& state_;
+  FieldDifferenceSettings settings_;
+  OutputFile& report_;
+  const int base_level_;
+  const size_t header_count1_, header_count2_;
+  const uint64_t headernumber1_, headernumber2_;
+  std::vector<FieldPairText> fields_;
+  std::vector<InfoItem> info1_, info2_;
+  bool no_common_fields_ = false;
+
+  std::optional<RecordFetcher> fetcher1_, fetcher2_;
+  const Record* loaded1_ = nullptr;
+  const Record* loaded2_ = nullptr;
+  // The file-1 record whose pairs are being met, and whether one of them was compared.
+  uint64_t sequence_record1_ = kNoRecord;
+  bool sequence_paired_ = false;
+
+  // Reused for every pair.
+  std::vector<char> differs_;
+  std::string block_;
+  std::string compare1_, compare2_;
+};
+
+}  // namespace
 
 std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state) {
-  (void)state;
-  return nullptr;
+  if (!state.option_is("--difa", "1")) return nullptr;
+  FieldDifferenceSettings settings;
+  if (state.OPTION_VALUES.has("--dife")) exclude_fields(state, &settings.EXCLUDE_FIELDS);
+  if (state.OPTION_VALUES.has("--difi")) {
+    settings.difi_keys = include_fields(state, &settings.INCLUDE_FIELDS);
+  }
+  settings.include_found = settings.INCLUDE_FIELDS.size();
+  // --difa_fun: the function file is found and loaded at this point; its rules then reach the
+  // comparison through settings.functions.
+  if (state.OPTION_VALUES.has("--difa_info1")) {
+    settings.INFO_FIELDS1 = info_fields(state, 1, state.option("--difa_info1"));
+  }
+  if (state.OPTION_VALUES.has("--difa_info2")) {
+    settings.INFO_FIELDS2 = info_fields(state, 2, state.option("--difa_info2"));
+  }
+  settings.difa_seq = state.option_is("--difa_seq", "1");
+  if (settings.difa_seq) difa_seq_test_for_same_file(state.input1.name, state.input2.name);
+  settings.difa_ofd = state.option_is("--difa_ofd", "1");
+  settings.difa_ci = state.option_is("--difa_ci", "1");
+  settings.difa_tr = state.option_is("--difa_tr", "1");
+  const std::string& level = state.option("--difa_level");
+  settings.level = level.size() == 1 && level[0] >= '0' && level[0] <= '9' ? level[0] - '0' : 0;
+  return std::make_unique<FieldDifferenceReport>(state, std::move(settings));
 }
 
 void finish_field_differences(RunState& state, ComparisonHooks* report) {
-  (void)state, (void)report;
+  (void)state;
+  if (report != nullptr) static_cast<FieldDifferenceReport*>(report)->write_closing_lines();
 }
 
 }  // namespace morvane
