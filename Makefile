@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= 2
 
-.PHONY: all deps build demo test test-release test-sanitize bench clean
+.PHONY: all deps build gui demo test test-release test-sanitize bench clean
 
 all: build
 
@@ -15,6 +15,10 @@ $(BUILD)/Makefile: CMakeLists.txt
 
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
+
+# Builds and starts the window program; it runs the Engine beside it in $(BUILD).
+gui: build
+	$(BUILD)/morvaneGI
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)/morvane

@@ -86,6 +86,11 @@ class Fixture {
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) qFatal("window not shown");
   }
+  // Without a window manager nothing activates a shown window by itself.
+  bool activate() {
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form.get());
+  }
 
   // Presses Action! and waits for the run to end.
   void run(const QString& options) {
@@ -205,9 +210,8 @@ void MainWindowTest::windowAtCreationAndFirstShow() {
   QCOMPARE(f.control<QLineEdit>("edtfile1")->text(), form.exedir() + "examples/names1.txt");
   QCOMPARE(f.control<QLineEdit>("edtfile2")->text(), form.exedir() + "examples/names2.txt");
   QVERIFY(!form.keeptempfiles());
-  if (QTest::qWaitForWindowActive(&form)) {
-    QCOMPARE(QApplication::focusWidget(), f.control("Memo1"));
-  }
+  QVERIFY(f.activate());
+  QCOMPARE(QApplication::focusWidget(), f.control("Memo1"));
 }
 
 void MainWindowTest::controlsStayAnchoredWhenTheWindowGrows() {
@@ -486,7 +490,7 @@ void MainWindowTest::buttonStateTable() {
 void MainWindowTest::keys() {
   Fixture f;
   f.show();
-  QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+  QVERIFY(f.activate());
   auto* memo = f.control<QPlainTextEdit>("Memo1");
   memo->setFocus();
   QTest::keyClick(memo, Qt::Key_Return);

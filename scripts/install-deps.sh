@@ -2,6 +2,8 @@
 # Installs what the build and the tests need, when it is missing (Debian packages).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libre2-dev libgtest-dev libgmock-dev libbenchmark-dev python3 time)
+# The window program morvaneGI (Qt 6 Widgets) and its tests under a virtual X server.
+packages+=(qt6-base-dev xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
