@@ -8,7 +8,7 @@ namespace morvane {
 bool BlockBuffer::open(const std::string& path) {
   close();
   if (!file_.open(path)) return false;
-  if (buffer_.size() < kBlockSize) buffer_.resize(kBlockSize);
+  if (capacity_ < kBlockSize) grow(kBlockSize);
   return true;
 }
 
@@ -24,13 +24,13 @@ bool BlockBuffer::fill() {
   if (eof_) return false;
   if (begin_ > 0) {
     size_t unread = end_ - begin_;
-    std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, unread);
     offset_ += begin_;
     end_ = unread;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  size_t n = file_.read(buffer_.data() + end_, std::min(buffer_.size() - end_, read_size_));
+  if (end_ == capacity_) grow(capacity_ * 2);
+  size_t n = file_.read(buffer_.get() + end_, std::min(capacity_ - end_, read_size_));
   read_size_ = kBlockSize;
   if (n == 0) {
     eof_ = true;
@@ -52,14 +52,21 @@ void BlockBuffer::seek(uint64_t offset) {
   read_size_ = kSeekReadSize;
 }
 
+void BlockBuffer::grow(size_t size) {
+  std::unique_ptr<char[]> grown(new char[size]);
+  if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+  buffer_ = std::move(grown);
+  capacity_ = size;
+}
+
 void BlockBuffer::read_whole_file(uint64_t size_hint) {
   file_.seek(0);
   offset_ = 0;
   begin_ = end_ = 0;
-  if (buffer_.size() < size_hint + 1) buffer_.resize(static_cast<size_t>(size_hint) + 1);
+  if (capacity_ < size_hint + 1) grow(static_cast<size_t>(size_hint) + 1);
   for (;;) {
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    size_t n = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (end_ == capacity_) grow(capacity_ * 2);
+    size_t n = file_.read(buffer_.get() + end_, capacity_ - end_);
     if (n == 0) break;
     end_ += n;
   }

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/common/host.h"
 
@@ -29,7 +29,7 @@ class BlockBuffer {
   const std::string& path() const { return file_.path(); }
 
   // The buffer; indexes into it stay valid until the next fill(), seek() or close().
-  const char* data() const { return buffer_.data(); }
+  const char* data() const { return buffer_.get(); }
   size_t begin() const { return begin_; }
   size_t end() const { return end_; }
   // Marks the bytes before `index` (at most end()) as taken; a reader may also move back
@@ -54,7 +54,12 @@ class BlockBuffer {
 
  private:
   host::InputFile file_;
-  std::vector<char> buffer_;
+  // Grows to `size` bytes, keeping the first end_ (the new bytes are not initialised: they are
+  // always read into before they are taken).
+  void grow(size_t size);
+
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t begin_ = 0;     // first byte not taken
   size_t end_ = 0;       // end of the bytes read
   uint64_t offset_ = 0;  // file offset of buffer_[0]

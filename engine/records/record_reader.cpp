@@ -16,6 +16,7 @@ void RecordReader::close() {
   record_start_ = 0;
   cr_from_ = cr_offset_ = 0;
   cr_found_ = false;
+  held_ = held_has_cr_ = false;
 }
 
 void RecordReader::seek(uint64_t offset) {
@@ -30,11 +31,22 @@ void RecordReader::hold_whole_file(uint64_t size_hint) {
   block_.read_whole_file(size_hint);
   cr_from_ = cr_offset_ = 0;
   cr_found_ = false;
+  held_ = true;
+  held_has_cr_ = std::memchr(block_.data(), '\r', block_.end()) != nullptr;
 }
 
 size_t RecordReader::find_record_end(size_t scan) {
   const char* base = block_.data();
   const size_t end = block_.end();
+  if (held_) {
+    // A search for the next CR could run to the end of the file from every record fetched.
+    const void* found = std::memchr(base + scan, '\n', end - scan);
+    size_t lf =
+        found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - base) : end;
+    if (!held_has_cr_) return lf;
+    found = std::memchr(base + scan, '\r', lf - scan);
+    return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - base) : lf;
+  }
   const uint64_t buffer_offset = block_.offset();
   uint64_t scan_offset = buffer_offset + scan;
   uint64_t end_offset = buffer_offset + end;

@@ -34,6 +34,11 @@ class RecordReader {
   // Holds the whole file in memory (read once, from its start), so that reading records again
   // by their offsets costs no system call. The next record read is the first.
   void hold_whole_file(uint64_t size_hint);
+  // A hint that the record at `offset` will be read soon (a file held whole loads its bytes
+  // into the cache meanwhile).
+  void prefetch(uint64_t offset) const {
+    if (held_ && offset < block_.end()) __builtin_prefetch(block_.data() + offset);
+  }
 
  private:
   // Buffer index of the first LF or CR at or after `scan`, or the end of the bytes read when
@@ -48,6 +53,10 @@ class RecordReader {
   uint64_t cr_offset_ = 0;
   bool cr_found_ = false;
   uint64_t record_start_ = 0;
+  // The whole file is in the buffer (hold_whole_file), and whether it holds a CR at all: records
+  // fetched in any order then look for a CR only up to their LF.
+  bool held_ = false;
+  bool held_has_cr_ = false;
 };
 
 }  // namespace morvane

@@ -24,14 +24,22 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
   }
 }
 
-void RecordFetcher::take(std::string_view text) {
-  record_.assign(text, fs_);
+void RecordFetcher::take(std::string_view text, bool split_now) {
+  raw_view_ = text;
+  split_ = false;
   if (csv_) {
+    record_.assign(text, fs_);
     csvsplitline(reader_, record_, fs_, &raw_);
     raw_view_ = raw_;
-  } else {
-    raw_view_ = text;
+    split_ = true;
+  } else if (split_now) {
+    split();
   }
+}
+
+void RecordFetcher::split() const {
+  record_.assign(raw_view_, fs_);
+  split_ = true;
 }
 
 const Record& RecordFetcher::fetch(uint64_t offset) {
@@ -47,7 +55,7 @@ const Record& RecordFetcher::fetch(uint64_t offset) {
     text = std::string_view();
   }
   offset_ = offset;
-  take(text);
+  take(text, true);
   return record_;
 }
 
@@ -60,7 +68,7 @@ bool RecordFetcher::next_data_record() {
     if (record_number_ == 1 && remove_utf8bom(text)) offset_ = 3;
     if (record_number_ > headernumber_) break;
   }
-  take(text);
+  take(text, false);
   return true;
 }
 

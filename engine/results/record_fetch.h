@@ -31,6 +31,8 @@ class RecordFetcher {
   // during the run) is a HostFailure, never a missing line. The record and raw() stay valid
   // until the next fetch() or next_data_record().
   const Record& fetch(uint64_t offset);
+  // Tells that the record at `offset` will be fetched soon.
+  void prefetch(uint64_t offset) const { reader_.prefetch(offset); }
 
   // The next data record in input order (header records are passed over); false at the end.
   // record_number() counts header records too, and a CSV record over several lines once.
@@ -38,13 +40,19 @@ class RecordFetcher {
   uint64_t record_number() const { return record_number_; }
   uint64_t offset() const { return offset_; }
 
-  const Record& record() const { return record_; }
+  // The record's fields; a record read in order is split at the first call.
+  const Record& record() const {
+    if (!split_) split();
+    return record_;
+  }
   std::string_view raw() const { return raw_view_; }
   int file() const { return file_; }
 
  private:
-  // Splits the record just read (`text`) and takes its continuation lines.
-  void take(std::string_view text);
+  // Takes the record just read (`text`); a CSV record is re-split at once (its continuation
+  // lines belong to it), any other one when `split_now` or when its fields are asked for.
+  void take(std::string_view text, bool split_now);
+  void split() const;
 
   int file_;
   const Separator& fs_;
@@ -52,7 +60,8 @@ class RecordFetcher {
   uint64_t headernumber_;
   uint64_t size_;
   RecordReader reader_;
-  Record record_;
+  mutable Record record_;
+  mutable bool split_ = false;
   std::string raw_;
   std::string_view raw_view_;
   uint64_t record_number_ = 0;

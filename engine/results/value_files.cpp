@@ -33,6 +33,8 @@ constexpr uint8_t kOnlyInOwn = 2;  // a key of the record is only in its own fil
 
 // Entries of an ordering index before it is written out as a chunk, as for the key index.
 constexpr size_t kMaxEntriesInMemory = 5000000;
+// Join partners fetched ahead of their use.
+constexpr size_t kPrefetchDistance = 16;
 
 // One mark byte per record number.
 class RecordMarks {
@@ -397,6 +399,10 @@ class ValueJoinWriter : public ValueJoinFiles {
           write_value(1, both_file(1), both_counter(1), input1);
         }
         for (; next_pair < pairs_.size() && pairs_[next_pair].record1 == number; ++next_pair) {
+          // Partners lie anywhere in file 2: the ones a few pairs ahead are loaded meanwhile.
+          if (next_pair + kPrefetchDistance < pairs_.size()) {
+            input2->prefetch(pairs_[next_pair + kPrefetchDistance].offset2);
+          }
           input2->fetch(pairs_[next_pair].offset2);
           write_pair_lines(input1, *input2);
         }
