@@ -5,15 +5,19 @@
 // differing pair writes a three-line block to "differences_values.txt" and the two raw records
 // to "differences_file1.txt" and "differences_file2.txt" (each preceded once by its header).
 //
-// The partners of a file-1 record come one after the other, so its raw text and value are
-// built once and kept (as views into its fetcher and key builder) until another file-1 record
-// arrives. A faulty function call in --dif1 or --dif2 surfaces when its value is first built,
-// that is at the first pair; a run without pairs never reports it.
+// Pairs are gathered in small batches and compared in the order they came: while a batch fills,
+// the records it needs are asked into the cache, so fetching records in key order (from all
+// over the files) seldom waits for memory. The partners of a file-1 record come one after the
+// other, so its raw text and value are built once and kept (as views into its fetcher and key
+// builder) until another file-1 record arrives. A faulty function call in --dif1 or --dif2
+// surfaces when its value is first built, that is at the first pair compared; a run without
+// pairs never reports it.
 #include "engine/results/value_differences.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/cli/run_state.h"
 #include "engine/records/field_lists.h"
@@ -24,6 +28,8 @@ namespace morvane {
 namespace {
 
 constexpr std::string_view kTitle = "*** Differences file1 and file2 for key: ";
+// Pairs gathered before they are compared.
+constexpr size_t kBatch = 64;
 
 // One side of the comparison: the input file, its value specification and the buffers that
 // build the value of its current record.
@@ -38,10 +44,14 @@ struct DifferenceSide {
     with_header = !state.option_is("--header" + n, "0");
   }
 
+  // Opens the input file (at the first pair, so a run without pairs never reads it again).
+  void open(const RunState& state) {
+    if (!fetcher) fetcher.emplace(state, file, RecordFetcher::Access::kByOffset);
+  }
+
   // Fetches the record at `offset` and builds its value; raw and value stay valid until the
   // next call.
   void load(const RunState& state, uint64_t offset) {
-    if (!fetcher) fetcher.emplace(state, file, RecordFetcher::Access::kByOffset);
     const Record& record = fetcher->fetch(offset);
     const Separator& fs = file == 1 ? state.input1.FS : state.input2.FS;
     const std::vector<std::string_view>& values =
@@ -78,12 +88,47 @@ class ValueDifferences : public ComparisonHooks {
   bool wants_pairs() const override { return true; }
 
   void pair(std::string_view key, RecordRef record1, RecordRef record2) override {
-    if (!record1_loaded_ || record1.offset != record1_offset_) {
-      side1_.load(state_, record1.offset);
-      record1_offset_ = record1.offset;
+    side1_.open(state_);
+    side2_.open(state_);
+    side1_.fetcher->prefetch(record1.offset);
+    side2_.fetcher->prefetch(record2.offset);
+    pending_.push_back({pending_keys_.size(), key.size(), record1.offset, record2.offset});
+    pending_keys_.append(key);
+    if (pending_.size() == kBatch) compare_pending();
+  }
+
+  void end() override {
+    compare_pending();
+    values_file_.close();
+    file1_.close();
+    file2_.close();
+  }
+
+ private:
+  // A pair handed over and not yet compared.
+  struct PendingPair {
+    size_t key_start;  // in pending_keys_
+    size_t key_size;
+    uint64_t offset1;
+    uint64_t offset2;
+  };
+
+  void compare_pending() {
+    std::string_view keys = pending_keys_;
+    for (const PendingPair& p : pending_) {
+      compare(keys.substr(p.key_start, p.key_size), p.offset1, p.offset2);
+    }
+    pending_.clear();
+    pending_keys_.clear();
+  }
+
+  void compare(std::string_view key, uint64_t offset1, uint64_t offset2) {
+    if (!record1_loaded_ || offset1 != record1_offset_) {
+      side1_.load(state_, offset1);
+      record1_offset_ = offset1;
       record1_loaded_ = true;
     }
-    side2_.load(state_, record2.offset);
+    side2_.load(state_, offset2);
     if (side1_.value == side2_.value) return;
 
     values_file_.write_text(kTitle);
@@ -99,13 +144,6 @@ class ValueDifferences : public ComparisonHooks {
     }
   }
 
-  void end() override {
-    values_file_.close();
-    file1_.close();
-    file2_.close();
-  }
-
- private:
   void write_record(const DifferenceSide& side, OutputFile& out, const std::string& name,
                     bool& header_written) {
     if (!header_written) {
@@ -126,6 +164,8 @@ class ValueDifferences : public ComparisonHooks {
   uint64_t record1_offset_ = 0;
   bool header1_written_ = false;
   bool header2_written_ = false;
+  std::vector<PendingPair> pending_;
+  std::string pending_keys_;
 };
 
 }  // namespace
