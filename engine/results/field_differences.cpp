@@ -10,6 +10,7 @@
 #include "engine/results/field_differences.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "engine/cli/argparse.h"
@@ -26,7 +27,25 @@ namespace morvane {
 namespace {
 
 constexpr uint64_t kNoRecord = UINT64_MAX;
-const std::string kRecordRule(73, '-');
+constexpr const char* kEol = "\r\n";
+// The line of 73 hyphens that ends a block, and the empty line after it.
+const std::string kRecordRule = std::string(73, '-') + "\r\n\r\n";
+
+// Appends `text` with each line feed in it as CR LF, the line end of every report line (a
+// CSV value or a key can hold line feeds).
+void append_text(std::string_view text, std::string* out) {
+  while (!text.empty()) {
+    const void* lf = std::memchr(text.data(), '\n', text.size());
+    if (lf == nullptr) {
+      out->append(text);
+      return;
+    }
+    size_t n = static_cast<size_t>(static_cast<const char*>(lf) - text.data());
+    out->append(text.data(), n);
+    out->append(kEol);
+    text.remove_prefix(n + 1);
+  }
+}
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -99,11 +118,13 @@ class FieldDifferenceReport : public ComparisonHooks {
                        ? state.input2.FIELDNUMBER.at(pair.field2)
                        : std::string();
       text.difference_line = "difference in file 1 field no. " + std::to_string(pair.field1) +
-                             " - file 2 field no. " + std::to_string(pair.field2) + "\n";
-      text.name_line =
+                             " - file 2 field no. " + std::to_string(pair.field2) + kEol;
+      append_text(
           pair.mapped && text.name1 != text.name2
-              ? "   field name file 1: " + text.name1 + " - field name file 2: " + text.name2 + "\n"
-              : "   field name: " + text.name1 + "\n";
+              ? "   field name file 1: " + text.name1 + " - field name file 2: " + text.name2
+              : "   field name: " + text.name1,
+          &text.name_line);
+      text.name_line += kEol;
       fields_.push_back(std::move(text));
     }
     differs_.assign(fields_.size(), 0);
@@ -141,15 +162,14 @@ class FieldDifferenceReport : public ComparisonHooks {
     const uint64_t row = record.record_number - (file == 1 ? headernumber1_ : headernumber2_);
     block_.clear();
     block_ += "Record with key \"";
-    block_ += key;
+    append_text(key, &block_);
     block_ += file == 1 ? "\" exists only in file 1 row no. " : "\" exists only in file 2 row no. ";
     append_number(row, &block_);
-    block_ += '\n';
+    block_ += kEol;
     append_info_line(file, info);
-    block_ += '\n';
+    block_ += kEol;
     block_ += kRecordRule;
-    block_ += "\n\n";
-    report_.write_text(block_);
+    report_.write_raw(block_);
   }
 
   void key_done(std::string_view key, KeyClass key_class) override {
@@ -183,8 +203,10 @@ class FieldDifferenceReport : public ComparisonHooks {
     std::vector<InfoItem> items;
     const InputFileState& input = file == 1 ? state_.input1 : state_.input2;
     for (int field : fields) {
-      std::string name = field == 0 ? "line" : input.FIELDNUMBER.at(field);
-      items.push_back({field, name + ": "});
+      InfoItem item{field, std::string()};
+      append_text(field == 0 ? "line" : input.FIELDNUMBER.at(field), &item.label);
+      item.label += ": ";
+      items.push_back(std::move(item));
     }
     return items;
   }
@@ -229,9 +251,9 @@ class FieldDifferenceReport : public ComparisonHooks {
     for (size_t i = 0; i < info.size(); ++i) {
       if (i > 0) block_ += ", ";
       block_ += info[i].label;
-      block_ += value(file, info[i].field);
+      append_text(value(file, info[i].field), &block_);
     }
-    block_ += '\n';
+    block_ += kEol;
   }
 
   // Whether two values of a field pair differ: unequal as text, and still unequal after the
@@ -298,10 +320,10 @@ class FieldDifferenceReport : public ComparisonHooks {
 
     block_.clear();
     block_ += "Record with key \"";
-    block_ += key;
-    block_ += rec_dif_found         ? "\" is different:\n"
-              : settings_.difi_keys ? "\" exists both in file 1 and file 2\n"
-                                    : "\" is equal:\n";
+    append_text(key, &block_);
+    block_ += rec_dif_found         ? "\" is different:\r\n"
+              : settings_.difi_keys ? "\" exists both in file 1 and file 2\r\n"
+                                    : "\" is equal:\r\n";
     if (fields_.empty() && !no_common_fields_) {
       // No field takes part (every common field excluded): the heading line alone.
       finish_block(rec_dif_found);
@@ -311,7 +333,7 @@ class FieldDifferenceReport : public ComparisonHooks {
     append_number(row1, &block_);
     block_ += " compared with file 2 row no. ";
     append_number(row2, &block_);
-    block_ += '\n';
+    block_ += kEol;
     append_info_line(1, info1_);
     append_info_line(2, info2_);
 
@@ -322,24 +344,23 @@ class FieldDifferenceReport : public ComparisonHooks {
       block_ += field.difference_line;
       block_ += field.name_line;
       block_ += "    file 1 > ";
-      block_ += value(1, field.pair.field1);
-      block_ += " <\n    file 2 > ";
-      block_ += value(2, field.pair.field2);
-      block_ += " <\n\n";
+      append_text(value(1, field.pair.field1), &block_);
+      block_ += " <\r\n    file 2 > ";
+      append_text(value(2, field.pair.field2), &block_);
+      block_ += " <\r\n\r\n";
     }
     // The level hides the field blocks but keeps the empty line that ends the last one; a
     // pair without field pairs (no common name) ends with one empty line too.
     if (no_common_fields_ ||
         (!fields_.empty() && (base_level_ == 3 || (base_level_ == 4 && !rec_dif_found)))) {
-      block_ += '\n';
+      block_ += kEol;
     }
     finish_block(rec_dif_found);
   }
 
   void finish_block(bool rec_dif_found) {
     block_ += kRecordRule;
-    block_ += "\n\n";
-    report_.write_text(block_);
+    report_.write_raw(block_);
     if (rec_dif_found) {
       state_.ALREADYPRINTED[state_.names.diff_fields_file][1] = '1';
       if (state_.do_count != 0) ++state_.counters.diff_fields_file_counter;
