@@ -101,4 +101,35 @@ echo "in memory / Unix way time:   $memory_ratio (target 0.25: $(verdict "$memor
 echo "merge path / Unix way time:  $merge_ratio (target 0.50: $(verdict "$merge_ratio" 0.50))"
 echo "in-memory peak / sort-key line bytes ($((sort_key_bytes / 1048576)) MB): $bytes_ratio" \
      "(target below 3: $(verdict "$bytes_ratio" 2.9999))"
+
+# The field difference report (--difa) on two CSV files of DIFA_ROWS rows (default 1000000)
+# with the same ids, file 2's columns in another order and 1 % of rows with one field changed:
+# every changed row must be reported. At --difa_level=1 every pair is written (about 1 GB).
+difa_rows=${DIFA_ROWS:-1000000}
+difa_stamp="$(sha1sum "$here/generate_difa_data.py" | cut -c1-12)-$difa_rows"
+if [ "$(cat difa.stamp 2>/dev/null)" != "$difa_stamp" ]; then
+  echo "Generating 2 x $difa_rows CSV rows in $work ..."
+  python3 "$here/generate_difa_data.py" . "$difa_rows" > difa_changed.txt
+  echo "$difa_stamp" > difa.stamp
+fi
+difa_args=(../difa1.csv ../difa2.csv --fs=, --header=1 --key=fname=id --difa=1)
+measure difa0 "$engine" "${difa_args[@]}"
+difa0_s=$seconds difa0_kb=$peak_kb
+measure difa1 "$engine" "${difa_args[@]}" --difa_level=1
+difa1_s=$seconds
+rm -f difa1/differences_fields.txt
+reported=$(grep -c '" is different:' difa0/differences_fields.txt || true)
+if [ "$reported" != "$(cat difa_changed.txt)" ]; then
+  echo "MISMATCH: the report holds $reported differing rows, the generator changed $(cat difa_changed.txt)"
+  status=1
+fi
+echo
+printf '%-34s %10s %12d\n' "morvane --difa=1 (2 x $difa_rows)" "$difa0_s" "$((difa0_kb / 1024))"
+printf '%-34s %10s\n' "  the same, --difa_level=1" "$difa1_s"
+difa_ratio=$(ratio "$difa1_s" "$difa0_s")
+echo "--difa_level=1 / level 0 time: $difa_ratio (target 3: $(verdict "$difa_ratio" 3))"
+
+# The value and join files on CSV data.
+echo
+bash "$here/join_bench.sh" "$engine" || status=1
 exit $status
