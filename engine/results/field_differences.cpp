@@ -230,8 +230,9 @@ class FieldDifferenceReport : public ComparisonHooks {
   // The report's heading and INFORMATION section, once, before its first block.
   // `with_record1`: a file-1 record is loaded (its values appear with --difa_seq).
   void write_heading(bool with_record1) {
+    if (heading_written_) return;
+    heading_written_ = true;
     std::string& flag = state_.ALREADYPRINTED[state_.names.diff_fields_file];
-    if (flag.size() == 3 && flag[0] == '1') return;
     if (flag.size() < 3) flag = "000";
     flag[0] = '1';
     report_.write_line("CSV files differences report for");
@@ -375,6 +376,7 @@ class FieldDifferenceReport : public ComparisonHooks {
   const uint64_t headernumber1_, headernumber2_;
   std::vector<FieldPairText> fields_;
   std::vector<InfoItem> info1_, info2_;
+  bool heading_written_ = false;
   bool no_common_fields_ = false;
 
   std::optional<RecordFetcher> fetcher1_, fetcher2_;
