@@ -129,6 +129,23 @@ printf '%-34s %10s\n' "  the same, --difa_level=1" "$difa1_s"
 difa_ratio=$(ratio "$difa1_s" "$difa0_s")
 echo "--difa_level=1 / level 0 time: $difa_ratio (target 3: $(verdict "$difa_ratio" 3))"
 
+# Value differences (--diff) on the same files, every column but the id compared: every changed
+# row must be reported once. The target is half of what DuckDB needs to join the two files and
+# compare the columns, 4.4 to 6.3 s on the 2-core machine the project is measured on.
+dif_columns=fname=name+fname=city+fname=amount+fname=date+fname=code+fname=flag+fname=note
+measure diff "$engine" ../difa1.csv ../difa2.csv --fs=, --header=1 --key=fname=id --diff=1 \
+  "--dif1=$dif_columns" "--dif2=$dif_columns"
+diff_s=$seconds diff_kb=$peak_kb
+diff_rows=$(($(wc -l < diff/differences_file1.txt) - 1))
+diff_blocks=$(grep -c '^\*\*\* Differences file1 and file2 for key: ' diff/differences_values.txt || true)
+if [ "$diff_rows" != "$(cat difa_changed.txt)" ] || [ "$diff_blocks" != "$diff_rows" ]; then
+  echo "MISMATCH: --diff reported $diff_blocks blocks and $diff_rows rows, the generator changed $(cat difa_changed.txt)"
+  status=1
+fi
+rm -f diff/differences_*.txt
+printf '%-34s %10s %12d\n' "morvane --diff=1 (2 x $difa_rows)" "$diff_s" "$((diff_kb / 1024))"
+echo "--diff=1 time: $diff_s s (target 2.2 s: $(verdict "$diff_s" 2.2))"
+
 # The value and join files on CSV data.
 echo
 bash "$here/join_bench.sh" "$engine" || status=1
