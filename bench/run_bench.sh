@@ -136,7 +136,7 @@ dif_columns=fname=name+fname=city+fname=amount+fname=date+fname=code+fname=flag+
 measure diff "$engine" ../difa1.csv ../difa2.csv --fs=, --header=1 --key=fname=id --diff=1 \
   "--dif1=$dif_columns" "--dif2=$dif_columns"
 diff_s=$seconds diff_kb=$peak_kb
-diff_rows=$(($(wc -l < diff/differences_file1.txt) - 1))
+diff_rows=$(($(cat diff/differences_file1.txt 2>/dev/null | wc -l) - 1))
 diff_blocks=$(grep -c '^\*\*\* Differences file1 and file2 for key: ' diff/differences_values.txt || true)
 if [ "$diff_rows" != "$(cat difa_changed.txt)" ] || [ "$diff_blocks" != "$diff_rows" ]; then
   echo "MISMATCH: --diff reported $diff_blocks blocks and $diff_rows rows, the generator changed $(cat difa_changed.txt)"
