@@ -14,6 +14,7 @@ bool BlockBuffer::open(const std::string& path) {
 
 void BlockBuffer::close() {
   file_.close();
+  mapped_ = nullptr;
   begin_ = end_ = 0;
   read_size_ = kBlockSize;
   offset_ = 0;
@@ -45,6 +46,10 @@ void BlockBuffer::seek(uint64_t offset) {
     begin_ = static_cast<size_t>(offset - offset_);
     return;
   }
+  if (mapped_ != nullptr) {  // behind the end of the file
+    begin_ = end_;
+    return;
+  }
   file_.seek(offset);
   offset_ = offset;
   begin_ = end_ = 0;
@@ -59,10 +64,23 @@ void BlockBuffer::grow(size_t size) {
   capacity_ = size;
 }
 
-void BlockBuffer::read_whole_file(uint64_t size_hint) {
-  file_.seek(0);
+bool BlockBuffer::hold_whole_file(uint64_t size_hint, bool may_read) {
   offset_ = 0;
   begin_ = end_ = 0;
+  eof_ = true;
+  read_size_ = kBlockSize;
+  uint64_t size = 0;
+  mapped_ = file_.map_whole(&size);
+  if (mapped_ != nullptr) {
+    end_ = static_cast<size_t>(size);
+    return true;
+  }
+  if (!may_read) {
+    file_.seek(0);
+    eof_ = false;
+    return false;
+  }
+  file_.seek(0);
   if (capacity_ < size_hint + 1) grow(static_cast<size_t>(size_hint) + 1);
   for (;;) {
     if (end_ == capacity_) grow(capacity_ * 2);
@@ -70,8 +88,7 @@ void BlockBuffer::read_whole_file(uint64_t size_hint) {
     if (n == 0) break;
     end_ += n;
   }
-  eof_ = true;
-  read_size_ = kBlockSize;
+  return true;
 }
 
 }  // namespace morvane

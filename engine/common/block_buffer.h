@@ -29,7 +29,7 @@ class BlockBuffer {
   const std::string& path() const { return file_.path(); }
 
   // The buffer; indexes into it stay valid until the next fill(), seek() or close().
-  const char* data() const { return buffer_.get(); }
+  const char* data() const { return mapped_ != nullptr ? mapped_ : buffer_.get(); }
   size_t begin() const { return begin_; }
   size_t end() const { return end_; }
   // Marks the bytes before `index` (at most end()) as taken; a reader may also move back
@@ -48,9 +48,10 @@ class BlockBuffer {
   // moves back or forth without reading; elsewhere it forgets its bytes and the next fill()
   // reads from `offset`.
   void seek(uint64_t offset);
-  // Reads the whole file (of about `size_hint` bytes) into the buffer from its start; every
-  // later seek() then moves within the buffer and nothing more is read.
-  void read_whole_file(uint64_t size_hint);
+  // Holds the whole file from its start: mapped into memory, or, when it cannot be mapped and
+  // `may_read` is set, read into the buffer (of about `size_hint` bytes). Every later seek()
+  // then moves within the bytes held and nothing more is read. False when it is not held.
+  bool hold_whole_file(uint64_t size_hint, bool may_read);
 
  private:
   host::InputFile file_;
@@ -60,9 +61,10 @@ class BlockBuffer {
 
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
-  size_t begin_ = 0;     // first byte not taken
-  size_t end_ = 0;       // end of the bytes read
-  uint64_t offset_ = 0;  // file offset of buffer_[0]
+  const char* mapped_ = nullptr;  // the whole file, mapped
+  size_t begin_ = 0;              // first byte not taken
+  size_t end_ = 0;                // end of the bytes read
+  uint64_t offset_ = 0;           // file offset of buffer_[0]
   bool eof_ = false;
   size_t read_size_ = kBlockSize;  // the most the next fill() reads
 };

@@ -49,11 +49,17 @@ class InputFile {
   // The offset of the next byte read.
   uint64_t tell() const;
   const std::string& path() const { return path_; }
+  // Maps the whole file into memory, read-only, until close(); null when it cannot be mapped
+  // (an empty file, a pipe), and the caller reads instead. `*size` receives its length. A file
+  // that shrinks while it is mapped ends the process through the fatal-signal handler.
+  const char* map_whole(uint64_t* size);
 
  private:
   int fd_ = -1;
   uint64_t position_ = 0;
   std::string path_;
+  void* mapped_ = nullptr;
+  uint64_t mapped_size_ = 0;
 };
 
 // A file opened for writing (created, truncated or appended). Write errors throw HostFailure.
@@ -77,6 +83,8 @@ class OutputHandle {
 };
 
 // Calls `handler` once when the process receives SIGINT or SIGTERM, then exits with status 2.
+// The same for a mapped input file that shrank under the Engine (SIGBUS on POSIX), after the
+// fatal error line on standard error.
 void on_interrupt(void (*handler)());
 
 }  // namespace morvane::host

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,8 +75,26 @@ bool InputFile::open(const std::string& path) {
 }
 
 void InputFile::close() {
+  if (mapped_ != nullptr) munmap(mapped_, mapped_size_);
+  mapped_ = nullptr;
+  mapped_size_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+const char* InputFile::map_whole(uint64_t* size) {
+  if (mapped_ == nullptr) {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+      return nullptr;
+    }
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (p == MAP_FAILED) return nullptr;
+    mapped_ = p;
+    mapped_size_ = static_cast<uint64_t>(st.st_size);
+  }
+  *size = mapped_size_;
+  return static_cast<const char*>(mapped_);
 }
 
 // Reads at the file's own position with pread, so that a seek costs no system call (records
@@ -138,8 +157,14 @@ void OutputHandle::close() {
 namespace {
 void (*interrupt_handler)() = nullptr;
 
-extern "C" void handle_signal(int) {
+extern "C" void handle_signal(int signal_number) {
   static volatile sig_atomic_t running = 0;
+  if (signal_number == SIGBUS) {
+    static const char kText[] =
+        "morvane: fatal error: an input file changed while it was read again\r\n";
+    ssize_t ignored = ::write(2, kText, sizeof kText - 1);
+    (void)ignored;
+  }
   if (!running) {
     running = 1;
     if (interrupt_handler != nullptr) interrupt_handler();
@@ -156,6 +181,7 @@ void on_interrupt(void (*handler)()) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGBUS, &action, nullptr);
 }
 
 }  // namespace morvane::host

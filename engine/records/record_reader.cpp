@@ -27,12 +27,13 @@ void RecordReader::seek(uint64_t offset) {
   }
 }
 
-void RecordReader::hold_whole_file(uint64_t size_hint) {
-  block_.read_whole_file(size_hint);
+bool RecordReader::hold_whole_file(uint64_t size_hint, bool may_read) {
   cr_from_ = cr_offset_ = 0;
   cr_found_ = false;
+  if (!block_.hold_whole_file(size_hint, may_read)) return false;
   held_ = true;
   held_has_cr_ = std::memchr(block_.data(), '\r', block_.end()) != nullptr;
+  return true;
 }
 
 size_t RecordReader::find_record_end(size_t scan) {

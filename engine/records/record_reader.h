@@ -31,9 +31,10 @@ class RecordReader {
   uint64_t position() const { return block_.position(); }
   // The next record read starts at `offset`.
   void seek(uint64_t offset);
-  // Holds the whole file in memory (read once, from its start), so that reading records again
-  // by their offsets costs no system call. The next record read is the first.
-  void hold_whole_file(uint64_t size_hint);
+  // Holds the whole file in memory (mapped, or read once when `may_read`), so that reading
+  // records again by their offsets costs no system call. The next record read is the first.
+  // False when the file is not held (it is read in blocks as before).
+  bool hold_whole_file(uint64_t size_hint, bool may_read);
   // A hint that the record at `offset` will be read soon (a file held whole loads its bytes
   // into the cache meanwhile).
   void prefetch(uint64_t offset) const {

@@ -106,8 +106,10 @@ TEST(RecordReaderTest, RecordsReadAgainByOffsetInAnyOrder) {
     SCOPED_TRACE(held ? "whole file held" : "read in blocks");
     RecordReader reader;
     ASSERT_TRUE(reader.open(file.path()));
-    // A wrong size hint only costs a larger buffer.
-    if (held) reader.hold_whole_file(bytes.size() / 2);
+    // The file is mapped; the size hint serves only a file that must be read instead.
+    if (held) {
+      ASSERT_TRUE(reader.hold_whole_file(bytes.size() / 2, true));
+    }
     std::string_view record;
     for (size_t i = 0; i < texts.size(); ++i) {
       ASSERT_TRUE(reader.next(&record));

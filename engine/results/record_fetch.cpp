@@ -19,8 +19,10 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
   size_ = static_cast<uint64_t>(std::max<int64_t>(host::file_size(input.name), 0));
-  if (access == Access::kByOffset && size_ <= state.sort.maxbuffer / 2) {
-    reader_.hold_whole_file(size_);
+  if (access == Access::kByOffset) {
+    // A mapped file costs no memory of the Engine's own; one that cannot be mapped is read into
+    // memory only when it fits half the budget.
+    reader_.hold_whole_file(size_, size_ <= state.sort.maxbuffer / 2);
   }
 }
 

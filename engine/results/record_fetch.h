@@ -5,8 +5,9 @@
 // text is the record as read (a CSV record's lines joined by a line feed), without the byte
 // order mark of the first record.
 //
-// A file that fits in half the memory budget can be held in memory whole, so that fetching a
-// record by its offset costs no system call; a larger one is read through the block buffer.
+// For fetching by offset the file is mapped into memory (or, where it cannot be mapped, read
+// into memory when it fits in half the memory budget), so that fetching a record costs no system
+// call; otherwise it is read through the block buffer.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ class RecordFetcher {
  public:
   enum class Access { kInOrder, kByOffset };
   // Opens input `file` (1 or 2) of the run; one that cannot be opened is a HostFailure. With
-  // kByOffset a file within half the memory budget is read into memory at once.
+  // kByOffset the file is held whole when it can be (see above).
   RecordFetcher(const RunState& state, int file, Access access);
 
   // The record that starts at `offset`. A record that cannot be read there (the input changed
