@@ -1,11 +1,6 @@
 #include "engine/results/debug_files.h"
 
-#include <algorithm>
-
 #include "engine/cli/run_state.h"
-#include "engine/common/errors.h"
-#include "engine/common/host.h"
-#include "engine/records/csv.h"
 #include "engine/sort/merge.h"
 
 namespace morvane {
@@ -22,12 +17,7 @@ void DistinctKeyDebugFiles::key(int file, std::string_view key, RecordRef first_
     slot->keys = &state_.outputs.get(file == 1 ? names.debug_key_file1 : names.debug_key_file2);
     slot->unique_keys = &state_.outputs.get(file == 1 ? names.debug_file1_unique_keys
                                                       : names.debug_file2_unique_keys);
-    slot->csv = state_.option_is(file == 1 ? "--csv1" : "--csv2", "1");
-    const std::string& path = state_.input(file).name;
-    if (!slot->reader.open(path)) {
-      throw HostFailure("cannot open " + path + " for reading: " + host::last_error_text());
-    }
-    slot->size = static_cast<uint64_t>(std::max<int64_t>(host::file_size(path), 0));
+    slot->input = std::make_unique<RecordFetcher>(state_, file, RecordFetcher::Access::kByOffset);
   }
   PerFile& f = *slot;
   f.keys->write_line(key);
@@ -36,16 +26,8 @@ void DistinctKeyDebugFiles::key(int file, std::string_view key, RecordRef first_
       f.unique_keys->write_line(line);
     f.header_written = true;
   }
-  if (!read_raw_record_at(f.reader, first_record.offset, f.csv, state_.input(file).FS, &f.scratch,
-                          &f.raw)) {
-    // Only a first record that held nothing but a byte order mark starts at the end of its
-    // file; any other record missing there means the input changed during the run.
-    if (first_record.offset != f.size) {
-      throw HostFailure("cannot read the record at offset " + std::to_string(first_record.offset) +
-                        " of " + f.reader.path() + " again: the file ends before it");
-    }
-  }
-  f.unique_keys->write_line(f.raw);
+  f.input->fetch(first_record.offset);
+  f.unique_keys->write_line(f.input->raw());
 }
 
 void DistinctKeyDebugFiles::close() {
@@ -53,7 +35,7 @@ void DistinctKeyDebugFiles::close() {
     if (!f) continue;
     f->keys->close();
     f->unique_keys->close();
-    f->reader.close();
+    f->input.reset();
   }
 }
 

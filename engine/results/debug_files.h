@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/records/fields.h"
-#include "engine/records/record_reader.h"
 #include "engine/results/comparison_hooks.h"
+#include "engine/results/record_fetch.h"
 
 namespace morvane {
 
@@ -32,12 +31,8 @@ class DistinctKeyDebugFiles {
   struct PerFile {
     OutputFile* keys = nullptr;
     OutputFile* unique_keys = nullptr;
-    RecordReader reader;
-    bool csv = false;
+    std::unique_ptr<RecordFetcher> input;
     bool header_written = false;
-    uint64_t size = 0;  // bytes of the input, to tell an empty last record from a lost one
-    Record scratch;
-    std::string raw;
   };
   RunState& state_;
   std::unique_ptr<PerFile> files_[2];

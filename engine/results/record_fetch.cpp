@@ -50,15 +50,15 @@ const Record& RecordFetcher::fetch(uint64_t offset) {
   if (!reader_.next(&text)) {
     // Only a first record that held nothing but a byte order mark starts at the end of its
     // file; any other record missing there means the input changed during the run.
-    if (offset != size_) {
+    if (offset != 3 || size_ != 3) {
       throw HostFailure("cannot read the record at offset " + std::to_string(offset) + " of " +
                         reader_.path() + " again: the file ends before it");
     }
     text = std::string_view();
   }
   offset_ = offset;
-  take(text, true);
-  return record_;
+  take(text, false);
+  return record();
 }
 
 bool RecordFetcher::next_data_record() {

@@ -28,9 +28,11 @@ class RecordFetcher {
   // kByOffset the file is held whole when it can be (see above).
   RecordFetcher(const RunState& state, int file, Access access);
 
-  // The record that starts at `offset`. A record that cannot be read there (the input changed
-  // during the run) is a HostFailure, never a missing line. The record and raw() stay valid
-  // until the next fetch() or next_data_record().
+  // Reads the record that starts at `offset` and returns its fields (a caller that needs only
+  // raw() may ignore them: a record that is not CSV is split only when its fields are asked for).
+  // A record that cannot be read there (the input changed during the run) is a HostFailure,
+  // never a missing line. The record and raw() stay valid until the next fetch() or
+  // next_data_record().
   const Record& fetch(uint64_t offset);
   // Tells that the record at `offset` will be fetched soon.
   void prefetch(uint64_t offset) const { reader_.prefetch(offset); }
