@@ -23,23 +23,7 @@ if [ "$(cat data.stamp 2>/dev/null)" != "$stamp" ]; then
   echo "$stamp" > data.stamp
 fi
 
-# Runs a command REPEAT times in a fresh folder under /usr/bin/time; the fastest run counts.
-measure() {
-  local folder=$1
-  shift
-  local run s kb
-  seconds=""
-  for ((run = 0; run < ${REPEAT:-3}; run++)); do
-    rm -rf "$folder"
-    mkdir "$folder"
-    (cd "$folder" && /usr/bin/time -f "%e %M" -o ../time.txt "$@" > stdout.txt) || true
-    read -r s kb < <(tail -n 1 time.txt)
-    if [ -z "$seconds" ] || awk -v a="$s" -v b="$seconds" 'BEGIN { exit !(a < b) }'; then
-      seconds=$s
-      peak_kb=$kb
-    fi
-  done
-}
+source "$here/measure.sh"
 
 cat > unix_join.sh <<'UNIX'
 set -e
