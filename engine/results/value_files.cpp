@@ -100,14 +100,6 @@ struct RecordForm {
   bool keep_text = false;  // a CSV side: the record text as read, never re-joined
   std::string separator;   // the side's output separator
 
-  // Appends the record (its fields split, `raw` its text as read) to `*line`.
-  void append_value(const Record& record, std::string_view raw, std::string* line) const {
-    if (whole) {
-      line->append(raw);
-    } else {
-      append_selected_fields(selected, record, raw, line);
-    }
-  }
   // The side of a join line: the record's text with exactly `columns` fields (adjustfields),
   // or the selected fields.
   void append_join_side(const Record& record, std::string_view raw, std::string* line) const {
@@ -124,6 +116,13 @@ struct RecordForm {
   }
 };
 
+// A value or join file: its writer (found at the first line) and its counter.
+struct ResultOutput {
+  const std::string* name = nullptr;
+  uint64_t* counter = nullptr;
+  OutputFile* out = nullptr;  // null until the first line
+};
+
 class ValueJoinWriter : public ValueJoinFiles {
  public:
   explicit ValueJoinWriter(RunState& state)
@@ -136,6 +135,17 @@ class ValueJoinWriter : public ValueJoinFiles {
         joinhint_(state.option_is("--joinhint", "1")),
         count_(state.do_count != 0),
         ofs1_(state.input1.FS.output) {
+    const ResultNames& n = state.names;
+    ResultCounters& c = state.counters;
+    both_[0] = {&n.key_both_in_file1_and_file2_values_file1,
+                &c.key_both_in_file1_and_file2_values_file1_counter};
+    both_[1] = {&n.key_both_in_file1_and_file2_values_file2,
+                &c.key_both_in_file1_and_file2_values_file2_counter};
+    only_[0] = {&n.key_only_in_file1_values, &c.key_only_in_file1_values_counter};
+    only_[1] = {&n.key_only_in_file2_values, &c.key_only_in_file2_values_counter};
+    inner_join_ = {&n.joined_key_both_in_file1_and_file2_values,
+                   &c.joined_key_both_in_file1_and_file2_values_counter};
+    left_join_ = {&n.joined_key_file1_leftjoin_values, &c.joined_key_file1_leftjoin_values_counter};
     if (value_) {
       for (int file = 1; file <= 2; ++file) {
         const std::string& list = state.option("--value" + std::to_string(file));
@@ -277,17 +287,23 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   // --- writing records ---
 
-  // A record of input `file` into value file `name`.
-  void write_value(int file, const std::string& name, uint64_t& counter,
-                   const RecordFetcher& input) {
+  // A record of input `file` into value file `output`.
+  void write_value(int file, ResultOutput& output, const RecordFetcher& input) {
     const RecordForm& form = value_form_[file - 1];
-    if (!state_.option_is("--header" + std::to_string(file), "0")) {
-      headerprint(state_, form.header, name);
+    if (output.out == nullptr) {
+      output.out = &state_.outputs.get(*output.name);
+      if (!state_.option_is("--header" + std::to_string(file), "0")) {
+        headerprint(state_, form.header, *output.name);
+      }
     }
     line_.clear();
-    form.append_value(input.record(), input.raw(), &line_);
-    state_.outputs.get(name).write_line(line_);
-    if (count_) ++counter;
+    if (form.whole) {
+      line_.append(input.raw());
+    } else {
+      append_selected_fields(form.selected, input.record(), input.raw(), &line_);
+    }
+    output.out->write_line(line_);
+    if (count_) ++*output.counter;
   }
 
   // The header of a join file, before its first line.
@@ -324,9 +340,12 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   // A join line of R1 (in `input1`) and R2 (in `input2`), or without partner when `input2`
   // is null.
-  void write_join_line(const std::string& name, const char* hint, uint64_t& counter,
-                       const RecordFetcher& input1, const RecordFetcher* input2) {
-    joinheaderprint(name);
+  void write_join_line(ResultOutput& output, const char* hint, const RecordFetcher& input1,
+                       const RecordFetcher* input2) {
+    if (output.out == nullptr) {
+      output.out = &state_.outputs.get(*output.name);
+      joinheaderprint(*output.name);
+    }
     line_.clear();
     join_form_[0].append_join_side(input1.record(), input1.raw(), &line_);
     line_ += ofs1_;
@@ -342,40 +361,16 @@ class ValueJoinWriter : public ValueJoinFiles {
     } else {
       append_repeated(&line_, ofs1_, join_form_[1].columns - 1);
     }
-    state_.outputs.get(name).write_line(line_);
-    if (count_) ++counter;
+    output.out->write_line(line_);
+    if (count_) ++*output.counter;
   }
 
   void write_pair_lines(const RecordFetcher& input1, const RecordFetcher& input2) {
-    ResultCounters& c = state_.counters;
-    if (join_) {
-      write_join_line(names_.joined_key_both_in_file1_and_file2_values, "joined",
-                      c.joined_key_both_in_file1_and_file2_values_counter, input1, &input2);
-    }
-    if (joinleft_) {
-      write_join_line(names_.joined_key_file1_leftjoin_values, "joined both",
-                      c.joined_key_file1_leftjoin_values_counter, input1, &input2);
-    }
+    if (join_) write_join_line(inner_join_, "joined", input1, &input2);
+    if (joinleft_) write_join_line(left_join_, "joined both", input1, &input2);
   }
   void write_left_line_without_partner(const RecordFetcher& input1) {
-    write_join_line(names_.joined_key_file1_leftjoin_values, "joined left",
-                    state_.counters.joined_key_file1_leftjoin_values_counter, input1, nullptr);
-  }
-
-  const std::string& both_file(int file) const {
-    return file == 1 ? names_.key_both_in_file1_and_file2_values_file1
-                     : names_.key_both_in_file1_and_file2_values_file2;
-  }
-  const std::string& only_file(int file) const {
-    return file == 1 ? names_.key_only_in_file1_values : names_.key_only_in_file2_values;
-  }
-  uint64_t& both_counter(int file) {
-    return file == 1 ? state_.counters.key_both_in_file1_and_file2_values_file1_counter
-                     : state_.counters.key_both_in_file1_and_file2_values_file2_counter;
-  }
-  uint64_t& only_counter(int file) {
-    return file == 1 ? state_.counters.key_only_in_file1_values_counter
-                     : state_.counters.key_only_in_file2_values_counter;
+    write_join_line(left_join_, "joined left", input1, nullptr);
   }
 
   // --- in memory ---
@@ -396,7 +391,7 @@ class ValueJoinWriter : public ValueJoinFiles {
         uint64_t number = input1.record_number();
         uint8_t mark = marks_[0].get(number);
         if (value_ && (mark & kInBoth) != 0) {
-          write_value(1, both_file(1), both_counter(1), input1);
+          write_value(1, both_[0], input1);
         }
         for (; next_pair < pairs_.size() && pairs_[next_pair].record1 == number; ++next_pair) {
           // Partners lie anywhere in file 2: the ones a few pairs ahead are loaded meanwhile.
@@ -407,7 +402,7 @@ class ValueJoinWriter : public ValueJoinFiles {
           write_pair_lines(input1, *input2);
         }
         if ((mark & kOnlyInOwn) != 0) {
-          if (value_) write_value(1, only_file(1), only_counter(1), input1);
+          if (value_) write_value(1, only_[0], input1);
           if (joinleft_) write_left_line_without_partner(input1);
         }
       }
@@ -416,8 +411,8 @@ class ValueJoinWriter : public ValueJoinFiles {
       RecordFetcher input2(state_, 2, RecordFetcher::Access::kInOrder);
       while (input2.next_data_record()) {
         uint8_t mark = marks_[1].get(input2.record_number());
-        if ((mark & kInBoth) != 0) write_value(2, both_file(2), both_counter(2), input2);
-        if ((mark & kOnlyInOwn) != 0) write_value(2, only_file(2), only_counter(2), input2);
+        if ((mark & kInBoth) != 0) write_value(2, both_[1], input2);
+        if ((mark & kOnlyInOwn) != 0) write_value(2, only_[1], input2);
       }
     }
   }
@@ -492,7 +487,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   void write_value_list(int file, const std::string& selection, int stem, const std::string& list,
-                        const std::string& name, uint64_t& counter) {
+                        ResultOutput& output) {
     const int width = file == 1 ? state_.sort.argv1width : state_.sort.argv2width;
     order_selection(selection, state_.sort.mergefname[stem], list, width, false);
     std::unique_ptr<RecordFetcher> input;
@@ -501,14 +496,13 @@ class ValueJoinWriter : public ValueJoinFiles {
         input = std::make_unique<RecordFetcher>(state_, file, RecordFetcher::Access::kByOffset);
       }
       input->fetch(line.offset);
-      write_value(file, name, counter, *input);
+      write_value(file, output, *input);
     });
   }
 
   void write_join_list(const std::string& selection, int stem, const std::string& list, bool left) {
     order_selection(selection, state_.sort.mergefname[stem], list, state_.sort.argv1width, true);
     std::unique_ptr<RecordFetcher> input1, input2;
-    ResultCounters& c = state_.counters;
     for_each_listed(list, [&](const SortKeyLine& line) {
       if (!input1) {
         input1 = std::make_unique<RecordFetcher>(state_, 1, RecordFetcher::Access::kByOffset);
@@ -527,29 +521,36 @@ class ValueJoinWriter : public ValueJoinFiles {
       for (char ch : offset2) offset = offset * 10 + static_cast<uint64_t>(ch - '0');
       input2->fetch(offset);
       if (left) {
-        write_join_line(names_.joined_key_file1_leftjoin_values, "joined both",
-                        c.joined_key_file1_leftjoin_values_counter, *input1, input2.get());
+        write_join_line(left_join_, "joined both", *input1, input2.get());
       } else {
-        write_join_line(names_.joined_key_both_in_file1_and_file2_values, "joined",
-                        c.joined_key_both_in_file1_and_file2_values_counter, *input1, input2.get());
+        write_join_line(inner_join_, "joined", *input1, input2.get());
       }
     });
   }
 
   void valuesmerge() {
     if (value_) {
-      write_value_list(1, names_.debug_file1_merged_key_both_in_file1_and_file2, 3,
-                       names_.debug_file1_merged_key_both_in_file1_and_file2_values, both_file(1),
-                       both_counter(1));
-      write_value_list(2, names_.debug_file2_merged_key_both_in_file1_and_file2, 4,
-                       names_.debug_file2_merged_key_both_in_file1_and_file2_values, both_file(2),
-                       both_counter(2));
-      write_value_list(1, names_.debug_file1_merged_key_only_in_file1, 5,
-                       names_.debug_file1_merged_key_only_in_file1_values, only_file(1),
-                       only_counter(1));
-      write_value_list(2, names_.debug_file2_merged_key_only_in_file2, 6,
-                       names_.debug_file2_merged_key_only_in_file2_values, only_file(2),
-                       only_counter(2));
+      const ResultNames& n = names_;
+      // Both-file 1, both-file 2, only-file 1, only-file 2, each with its stem and lists.
+      const struct {
+        int file;
+        const std::string& selection;
+        int stem;
+        const std::string& list;
+        ResultOutput& output;
+      } categories[] = {
+          {1, n.debug_file1_merged_key_both_in_file1_and_file2, 3,
+           n.debug_file1_merged_key_both_in_file1_and_file2_values, both_[0]},
+          {2, n.debug_file2_merged_key_both_in_file1_and_file2, 4,
+           n.debug_file2_merged_key_both_in_file1_and_file2_values, both_[1]},
+          {1, n.debug_file1_merged_key_only_in_file1, 5,
+           n.debug_file1_merged_key_only_in_file1_values, only_[0]},
+          {2, n.debug_file2_merged_key_only_in_file2, 6,
+           n.debug_file2_merged_key_only_in_file2_values, only_[1]},
+      };
+      for (const auto& c : categories) {
+        write_value_list(c.file, c.selection, c.stem, c.list, c.output);
+      }
     }
     if (join_) {
       write_join_list(names_.debug_joined_key_both_in_file1_and_file2, 7,
@@ -562,12 +563,9 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   void close_results() {
-    for (const std::string* name :
-         {&names_.key_both_in_file1_and_file2_values_file1,
-          &names_.key_both_in_file1_and_file2_values_file2, &names_.key_only_in_file1_values,
-          &names_.key_only_in_file2_values, &names_.joined_key_both_in_file1_and_file2_values,
-          &names_.joined_key_file1_leftjoin_values}) {
-      state_.outputs.close(*name);
+    for (const ResultOutput* output :
+         {&both_[0], &both_[1], &only_[0], &only_[1], &inner_join_, &left_join_}) {
+      if (output->out != nullptr) output->out->close();
     }
   }
 
@@ -577,6 +575,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   const std::string ofs1_;
   RecordForm value_form_[2];
   RecordForm join_form_[2];
+  ResultOutput both_[2], only_[2], inner_join_, left_join_;
 
   bool merge_path_ = false;
   RecordMarks marks_[2];
