@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cli/run_state.h"
+#include "engine/common/errors.h"
 #include "engine/common/test_support.h"
 
 namespace morvane {
@@ -13,7 +14,22 @@ namespace {
 
 using testing_support::read_file;
 
-class ValueDifferencesTest : public testing_support::WorkingFolderTest {};
+class ValueDifferencesTest : public testing_support::WorkingFolderTest {
+ protected:
+  // --diff on field 2 of in1.txt and in2.txt (blank-separated), with a budget of `budget`
+  // bytes.
+  static void prepare(RunState& state, uint64_t budget) {
+    state.OPTION_VALUES.set("--diff", "1");
+    state.OPTION_VALUES.set("--dif1", "2");
+    state.OPTION_VALUES.set("--dif2", "2");
+    state.input1.name = "in1.txt";
+    state.input2.name = "in2.txt";
+    state.input1.FS = Separator::make(" ");
+    state.input2.FS = Separator::make(" ");
+    state.sort.maxbuffer = budget;
+    state.do_count = 1;
+  }
+};
 
 struct Line {
   std::string text;
@@ -50,15 +66,7 @@ TEST_F(ValueDifferencesTest, PairsAreComparedInTheOrderTheyCame) {
     std::vector<Line> lines1 = write_lines("in1.txt", 300, "a");
     std::vector<Line> lines2 = write_lines("in2.txt", 300, "b");
     RunState state;
-    state.OPTION_VALUES.set("--diff", "1");
-    state.OPTION_VALUES.set("--dif1", "2");
-    state.OPTION_VALUES.set("--dif2", "2");
-    state.input1.name = "in1.txt";
-    state.input2.name = "in2.txt";
-    state.input1.FS = Separator::make(" ");
-    state.input2.FS = Separator::make(" ");
-    state.sort.maxbuffer = budget;
-    state.do_count = 1;
+    prepare(state, budget);
 
     struct Pair {
       size_t line1, line2;
@@ -97,6 +105,24 @@ TEST_F(ValueDifferencesTest, PairsAreComparedInTheOrderTheyCame) {
     EXPECT_EQ(state.counters.diff_file2_counter, differences);
     EXPECT_GT(differences, 0u);
     EXPECT_LT(differences, pairs.size());
+  }
+}
+
+// A record that is no longer where its offset says (the input changed during the run) stops
+// the run as a host failure instead of leaving the pair out.
+TEST_F(ValueDifferencesTest, RecordMissingAtItsOffsetIsAHostFailure) {
+  for (uint64_t budget : {uint64_t{1} << 30, uint64_t{1}}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    testing_support::clear_folder();
+    testing_support::write_file("in1.txt", "k a\n");
+    testing_support::write_file("in2.txt", "k b\n");
+    RunState state;
+    prepare(state, budget);
+    std::unique_ptr<ComparisonHooks> writer = prepare_value_differences(state);
+    writer->begin(ComparisonPath::kInMemory);
+    writer->pair("k", {1, 0}, {1, 0});
+    writer->pair("k", {2, 100}, {1, 0});
+    EXPECT_THROW(writer->end(), HostFailure);
   }
 }
 
