@@ -108,6 +108,8 @@ echo
 printf '%-34s %10s %12d\n' "morvane --difa=1 (2 x $difa_rows)" "$difa0_s" "$((difa0_kb / 1024))"
 printf '%-34s %10s\n' "  the same, --difa_level=1" "$difa1_s"
 difa_ratio=$(ratio "$difa1_s" "$difa0_s")
+echo "--difa=1 time: $difa0_s s (target 2.2 s, half of DuckDB's join and compare by name:" \
+     "$(verdict "$difa0_s" 2.2))"
 echo "--difa_level=1 / level 0 time: $difa_ratio (target 3: $(verdict "$difa_ratio" 3))"
 
 # Value differences (--diff) on the same files, every column but the id compared: every changed
