@@ -8,7 +8,10 @@ namespace morvane {
 bool BlockBuffer::open(const std::string& path) {
   close();
   if (!file_.open(path)) return false;
-  if (capacity_ < kBlockSize) grow(kBlockSize);
+  // A small file (a chunk of a few keys) gets a buffer of its size, not a whole block.
+  const size_t wanted = static_cast<size_t>(
+      std::min<uint64_t>(kBlockSize, std::max<uint64_t>(file_.size() + 1, kSeekReadSize)));
+  if (capacity_ < wanted) grow(wanted);
   return true;
 }
 

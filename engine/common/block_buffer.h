@@ -15,7 +15,8 @@ namespace morvane {
 
 class BlockBuffer {
  public:
-  // Bytes read at a time (and the size of the buffer until a line needs more).
+  // Bytes read at a time (and the size of the buffer until a line needs more; a smaller file
+  // gets a buffer of its own size).
   static constexpr size_t kBlockSize = 1 << 20;
   // Bytes read by the first fill() after a seek that leaves the buffer: a line fetched again by
   // its offset needs few of them; the fills after it read whole blocks again.

@@ -48,6 +48,8 @@ class InputFile {
   void seek(uint64_t offset);
   // The offset of the next byte read.
   uint64_t tell() const;
+  // The size of the open file in bytes (0 when it cannot be told).
+  uint64_t size() const;
   const std::string& path() const { return path_; }
   // Maps the whole file into memory, read-only, until close(); null when it cannot be mapped
   // (an empty file, a pipe), and the caller reads instead. `*size` receives its length. A file

@@ -115,6 +115,12 @@ void InputFile::seek(uint64_t offset) { position_ = offset; }
 
 uint64_t InputFile::tell() const { return position_; }
 
+uint64_t InputFile::size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
 OutputHandle::~OutputHandle() {
   if (owned_ && fd_ >= 0) ::close(fd_);
 }
