@@ -135,41 +135,44 @@ class FieldDifferenceReport : public ComparisonHooks {
   bool wants_pairs() const override { return true; }
 
   void pair(std::string_view key, RecordRef record1, RecordRef record2) override {
-    if (record1.record_number != sequence_record1_) {
-      // The first meeting of this file-1 record under this key.
+    const bool first_meeting = record1.record_number != sequence_record1_;
+    if (first_meeting) {
+      // The first meeting of this file-1 record under this key: it is read (and its field
+      // count checked) whether or not it is compared.
       sequence_record1_ = record1.record_number;
       sequence_paired_ = false;
-      load(1, record1);
     }
     const uint64_t row1 = record1.record_number - headernumber1_;
     const uint64_t row2 = record2.record_number - headernumber2_;
+    bool compared = true;
     if (settings_.difa_seq) {
-      if (row2 < row1 + 1 || sequence_paired_) return;
-    } else if (settings_.difa_ofd && sequence_paired_) {
-      return;
+      compared = row2 >= row1 + 1 && !sequence_paired_;
+    } else if (settings_.difa_ofd) {
+      compared = !sequence_paired_;
     }
-    sequence_paired_ = true;
-    load(2, record2);
-    diff_fields_compare(key, row1, row2);
+    if (!compared && !first_meeting) return;
+    if (compared) sequence_paired_ = true;
+    Pending& event = queue(compared ? Pending::kCompare : Pending::kLoadRecord1, key);
+    event.load1 = first_meeting;
+    event.offset1 = record1.offset;
+    event.offset2 = record2.offset;
+    event.row1 = row1;
+    event.row2 = row2;
+    if (first_meeting) fetcher(1).prefetch(record1.offset);
+    if (compared) fetcher(2).prefetch(record2.offset);
+    if (pending_.size() == kBatch) run_pending();
   }
 
   void record_only_in(int file, std::string_view key, RecordRef record) override {
     if (settings_.level < 5) return;
-    const std::vector<InfoItem>& info = file == 1 ? info1_ : info2_;
+    Pending& event = queue(Pending::kOnlyIn, key);
+    event.file = file;
     // The record itself is needed only for its info items.
-    if (!info.empty()) load(file, record);
-    write_heading(file == 1 && !info.empty());
-    const uint64_t row = record.record_number - (file == 1 ? headernumber1_ : headernumber2_);
-    block_.clear();
-    block_ += "Record with key \"";
-    append_text(key, &block_);
-    block_ += file == 1 ? "\" exists only in file 1 row no. " : "\" exists only in file 2 row no. ";
-    append_number(row, &block_);
-    block_ += kEol;
-    append_info_line(file, info);
-    block_ += kEol;
-    block_ += kRecordRule;
-    report_.write_raw(block_);
+    event.load1 = !(file == 1 ? info1_ : info2_).empty();
+    event.offset1 = record.offset;
+    event.row1 = record.record_number - (file == 1 ? headernumber1_ : headernumber2_);
+    if (event.load1) fetcher(file).prefetch(record.offset);
+    if (pending_.size() == kBatch) run_pending();
   }
 
   void key_done(std::string_view key, KeyClass key_class) override {
@@ -178,6 +181,7 @@ class FieldDifferenceReport : public ComparisonHooks {
   }
 
   void end() override {
+    run_pending();
     // The inputs are not read again: their buffers go before the value phase.
     fetcher1_.reset();
     fetcher2_.reset();
@@ -211,13 +215,77 @@ class FieldDifferenceReport : public ComparisonHooks {
     return items;
   }
 
-  // Reads the record of `file` at its offset again and checks its field count.
-  void load(int file, RecordRef record) {
+  // What the walk handed over and is not yet written: the records of the next pairs are
+  // prefetched while the walk goes on, and a batch is then compared in the order it came.
+  struct Pending {
+    enum Kind { kCompare, kLoadRecord1, kOnlyIn } kind;
+    size_t key_start, key_size;  // in pending_keys_
+    bool load1;                  // kCompare: record 1 is read first; kOnlyIn: the record is read
+    int file;                    // kOnlyIn: its file
+    uint64_t offset1, offset2;   // kOnlyIn: the record in offset1
+    uint64_t row1, row2;
+  };
+  static constexpr size_t kBatch = 64;
+
+  Pending& queue(Pending::Kind kind, std::string_view key) {
+    Pending& event = pending_.emplace_back();
+    event.kind = kind;
+    event.key_start = pending_keys_.size();
+    event.key_size = key.size();
+    pending_keys_.append(key);
+    return event;
+  }
+
+  void run_pending() {
+    const std::string_view keys = pending_keys_;
+    for (const Pending& event : pending_) {
+      std::string_view key = keys.substr(event.key_start, event.key_size);
+      switch (event.kind) {
+        case Pending::kLoadRecord1:
+          load(1, event.offset1);
+          break;
+        case Pending::kCompare:
+          if (event.load1) load(1, event.offset1);
+          load(2, event.offset2);
+          diff_fields_compare(key, event.row1, event.row2);
+          break;
+        case Pending::kOnlyIn:
+          if (event.load1) load(event.file, event.offset1);
+          write_only_in_block(event.file, key, event.row1, event.load1);
+          break;
+      }
+    }
+    pending_.clear();
+    pending_keys_.clear();
+  }
+
+  RecordFetcher& fetcher(int file) {
     std::optional<RecordFetcher>& fetcher = file == 1 ? fetcher1_ : fetcher2_;
     if (!fetcher) fetcher.emplace(state_, file, RecordFetcher::Access::kByOffset);
-    const Record& loaded = fetcher->fetch(record.offset);
+    return *fetcher;
+  }
+
+  // Reads the record of `file` at `offset` again and checks its field count.
+  void load(int file, uint64_t offset) {
+    const Record& loaded = fetcher(file).fetch(offset);
     check_csv(state_, file, loaded.field_count(), file == 1 ? header_count1_ : header_count2_);
     (file == 1 ? loaded1_ : loaded2_) = &loaded;
+  }
+
+  // The block of a record whose key is in `file` only; `loaded`: the record was read (its
+  // file has info items).
+  void write_only_in_block(int file, std::string_view key, uint64_t row, bool loaded) {
+    write_heading(file == 1 && loaded);
+    block_.clear();
+    block_ += "Record with key \"";
+    append_text(key, &block_);
+    block_ += file == 1 ? "\" exists only in file 1 row no. " : "\" exists only in file 2 row no. ";
+    append_number(row, &block_);
+    block_ += kEol;
+    append_info_line(file, file == 1 ? info1_ : info2_);
+    block_ += kEol;
+    block_ += kRecordRule;
+    report_.write_raw(block_);
   }
 
   // The value of field `field` of the loaded record of `file` ("" beyond its last field).
@@ -385,6 +453,9 @@ class FieldDifferenceReport : public ComparisonHooks {
   // The file-1 record whose pairs are being met, and whether one of them was compared.
   uint64_t sequence_record1_ = kNoRecord;
   bool sequence_paired_ = false;
+
+  std::vector<Pending> pending_;
+  std::string pending_keys_;
 
   // Reused for every pair.
   std::vector<char> differs_;
