@@ -1,9 +1,11 @@
 // The field difference report. The comparison walk hands every pair of records with equal
 // keys (file-1 rows ascending, for each the file-2 rows ascending) to pair(); the report
-// fetches both records again by their offsets, one pair at a time, and compares them over a
-// list of field pairs made once at setup (by name, or by the --difi mapping). A pair's block
-// is assembled in one reused buffer after all its field pairs are judged, because its first
-// line says whether the pair differs and the level decides which field blocks it shows.
+// decides at once which pairs --difa_seq and --difa_ofd let through, queues them in small
+// batches while their records are prefetched, then fetches both records again by their
+// offsets, one pair at a time, and compares them over a list of field pairs made once at
+// setup (by name, or by the --difi mapping). A pair's block is assembled in one reused
+// buffer after all its field pairs are judged, because its first line says whether the pair
+// differs and the level decides which field blocks it shows.
 //
 // Levels 0 to 4 choose the detail; 5 to 9 are the same and add a block for every record whose
 // key is in one file only. Row numbers are data rows: the record number less the header lines.
