@@ -48,18 +48,26 @@ void delete_chunk_files_quietly(const std::string& stem, int last) {
   }
 }
 
-// On SIGINT or SIGTERM the intermediate and temporary files of this process go, unless they
-// are kept for inspection. Nothing here allocates or flushes (the interrupted code may be
-// inside the allocator or in mid-write): files are only unlinked, by names known already.
-void remove_temporary_files_on_interrupt() {
+// On an interrupt the result files of this run go, and the intermediate and temporary files
+// unless they are kept for inspection. Nothing here allocates or flushes (the interrupted code
+// may be inside the allocator or in mid-write): files are only unlinked, by names known
+// already.
+void remove_files_on_interrupt() {
   RunState* state = interrupted_run;
-  if (state == nullptr || state->option_is("--debug", "2")) return;
+  if (state == nullptr) return;
+  if (state->results_started) {
+    for (const std::string* file : run_result_files(state->names)) {
+      host::delete_file_quietly(file->c_str());
+    }
+  }
+  if (state->keep_intermediate) return;
   for (const std::string* file : intermediate_files(state->names)) {
     host::delete_file_quietly(file->c_str());
   }
   // A merge in progress may be writing the chunk behind the last one counted.
-  int last = std::max(state->input1.filecounter, state->input2.filecounter) + 1;
-  for (int i = 1; i <= 8; ++i) delete_chunk_files_quietly(state->sort.mergefname[i], last);
+  int last = std::max(state->input1.filecounter, state->input2.filecounter);
+  for (int counter : state->sort.value_filecounter) last = std::max(last, counter);
+  for (int i = 1; i <= 8; ++i) delete_chunk_files_quietly(state->sort.mergefname[i], last + 1);
 }
 
 // Steps of a comparison run; an early end travels up as EngineError or RunStop.
@@ -67,6 +75,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   set_temporary_names(state);
   parse_command_line(state, args);
   assign_result_names(state);
+  state.keep_intermediate = state.option_is("--debug", "2");
 
   const std::string& print = state.option("--print");
   if (print.find("file") != std::string::npos) {
@@ -76,11 +85,13 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
 
   check_input_files_are_not_results(state);
   delete_existing_result_files(state);
+  state.results_started = true;
   prepare_separators(state);
   for (int file = 1; file <= 2; ++file) {
     InputFileState& input = state.input(file);
     input.headernf = headerparse(state, file);
-    input.length_FIELDNUMBER = input.FIELDNUMBER.size();
+    input.length_FIELDNUMBER =
+        input.FIELDNUMBER.empty() ? input.unnamed_fields : input.FIELDNUMBER.size();
   }
 
   state.not_key_line_no = state.option_is("--key", "line_no") ? 0 : 1;
@@ -114,6 +125,10 @@ void report_host_failure(RunState& state, const char* text) {
   } catch (...) {
   }
   std::fprintf(stderr, "morvane: fatal error: %s\r\n", text);
+  try {
+    remove_results_after_failure(state);
+  } catch (...) {
+  }
 }
 
 // Runs `step` and turns every way it can stop into the report and exit status of the run:
@@ -157,7 +172,7 @@ int run_engine(const std::vector<std::string>& args) {
   RunState state;
   int status = 0;
   interrupted_run = &state;
-  host::on_interrupt(remove_temporary_files_on_interrupt);
+  host::on_interrupt(remove_files_on_interrupt);
   run_guarded(state, status, [&] { status = run_phases(state, args); });
   // The end-of-run clean-up runs exactly once, whichever way the run ended.
   run_guarded(state, status, [&] { end_of_run_cleanup(state); });

@@ -227,6 +227,46 @@ std::array<const std::string*, 14> intermediate_files(const ResultNames& n) {
           &n.debug_file2_merged_key_only_in_file2_values};
 }
 
+std::array<const std::string*, 29> run_result_files(const ResultNames& n) {
+  return {&n.key_both_in_file1_and_file2,
+          &n.key_only_in_file1,
+          &n.key_only_in_file2,
+          &n.key_file1_duplicates,
+          &n.key_file2_duplicates,
+          &n.key_both_in_file1_and_file2_values_file1,
+          &n.key_both_in_file1_and_file2_values_file2,
+          &n.key_only_in_file1_values,
+          &n.key_only_in_file2_values,
+          &n.joined_key_both_in_file1_and_file2_values,
+          &n.joined_key_file1_leftjoin_values,
+          &n.diff_values_file,
+          &n.diff_fields_file,
+          &n.diff_file1,
+          &n.diff_file2,
+          &n.debug_key_file1,
+          &n.debug_key_file1_original,
+          &n.debug_key_file1_adjusted,
+          &n.debug_key_file1_skipped,
+          &n.debug_values_file1_skipped,
+          &n.debug_file1_unique_keys,
+          &n.debug_key_file2,
+          &n.debug_key_file2_original,
+          &n.debug_key_file2_adjusted,
+          &n.debug_key_file2_skipped,
+          &n.debug_values_file2_skipped,
+          &n.debug_file2_unique_keys,
+          &n.debug_file1_or_file2,
+          &n.debug_file1_xor_file2};
+}
+
+void remove_results_after_failure(RunState& state) {
+  state.outputs.discard_all();
+  if (!state.results_started) return;
+  for (const std::string* file : run_result_files(state.names)) {
+    if (!is_input_file(state, *file)) host::delete_file(*file);
+  }
+}
+
 void end_of_run_cleanup(RunState& state) {
   if (state.option_is("--debug", "2")) return;
   for (const std::string* file : intermediate_files(state.names)) {

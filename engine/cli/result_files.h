@@ -36,6 +36,12 @@ void printfile(RunState& state, const std::string& file);
 // The intermediate files of the merge path, which the end-of-run clean-up removes (no
 // allocation: the interrupt handler uses it too).
 std::array<const std::string*, 14> intermediate_files(const ResultNames& names);
+// The result and debug files a run writes, by their names in this run (no allocation: the
+// interrupt handler uses it too).
+std::array<const std::string*, 29> run_result_files(const ResultNames& names);
+// After a host failure: drops what is buffered for every output, and removes the result files
+// this run wrote, so that nothing partial is left that looks complete. Reports nothing.
+void remove_results_after_failure(RunState& state);
 // The end-of-run clean-up: unless --debug is 2, the intermediate files and the temporary files
 // of this process go. Runs exactly once per run, on every way out.
 void end_of_run_cleanup(RunState& state);

@@ -18,15 +18,20 @@ namespace morvane {
 
 // What the run knows of one input file (the names ending in 1 or 2).
 struct InputFileState {
-  std::string name;  // as named on the command line (ARGV[1] / ARGV[2])
-  Separator FS;      // field separator; FS.output is OFS
+  std::string name;      // as named on the command line (ARGV[1] / ARGV[2])
+  Separator FS;          // field separator; FS.output is OFS
   int headernumber = 0;  // physical lines of the header
   std::map<int, std::string> HEADERARGV;
   std::map<std::string, int, NaturalLess> FIELDBYNAME;
-  std::map<int, std::string> FIELDNUMBER;
+  std::map<int, std::string> FIELDNUMBER;  // named fields (files with header lines)
+  int unnamed_fields = 0;  // without header lines: the fields 1..n of the first data record
+  // True when field `number` exists: named in the header, or in the first data record.
+  bool field_exists(int number) const {
+    return FIELDNUMBER.count(number) != 0 || (number >= 1 && number <= unnamed_fields);
+  }
   int headernf = 0;
   size_t length_FIELDNUMBER = 0;
-  uint64_t fnr = 0;  // records read by the main reading loop, header records included
+  uint64_t fnr = 0;            // records read by the main reading loop, header records included
   bool multilineargv = false;  // a CSV record of this file spanned several lines
   int filecounter = 0;         // chunk files written for this file
   bool csv_warning_given = false;
@@ -49,6 +54,13 @@ struct RunState {
   // Result files whose header lines this run has written ("1"); for the field difference
   // report its three-character status marker.
   std::map<std::string, std::string> ALREADYPRINTED;
+
+  // Set once the results of earlier runs are gone: from then on every result file is this
+  // run's own (a failure or an interrupt removes them).
+  bool results_started = false;
+  // --debug=2: intermediate and temporary files stay for inspection (read by the interrupt
+  // handler, which may not look up options).
+  bool keep_intermediate = false;
 
   int not_key_line_no = 1;  // 0 when --key is line_no
   int do_count = 0;

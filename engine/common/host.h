@@ -84,9 +84,11 @@ class OutputHandle {
   std::string path_;
 };
 
-// Calls `handler` once when the process receives SIGINT or SIGTERM, then exits with status 2.
-// The same for a mapped input file that shrank under the Engine (SIGBUS on POSIX), after the
-// fatal error line on standard error.
+// Calls `handler` once when the process receives SIGINT, SIGTERM or SIGHUP, then ends the
+// process by that same signal, so that a calling shell sees the interrupt. A mapped input file
+// that shrank under the Engine (SIGBUS on POSIX) prints the fatal error line on standard error,
+// calls `handler` and exits with status 2. Writes beyond the file-size limit fail (EFBIG)
+// instead of ending the process, so they take the host-failure path.
 void on_interrupt(void (*handler)());
 
 }  // namespace morvane::host

@@ -175,7 +175,10 @@ extern "C" void handle_signal(int signal_number) {
     running = 1;
     if (interrupt_handler != nullptr) interrupt_handler();
   }
-  _exit(2);
+  if (signal_number == SIGBUS) _exit(2);
+  // Ends by the same signal: it is blocked while this handler runs and strikes on return.
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
 }
 }  // namespace
 
@@ -185,9 +188,10 @@ void on_interrupt(void (*handler)()) {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handle_signal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGBUS, &action, nullptr);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace morvane::host

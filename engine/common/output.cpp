@@ -73,8 +73,22 @@ void OutputFile::write_line(std::string_view text) {
 
 void OutputFile::flush() {
   if (!buffer_.empty() && handle_.is_open()) {
-    handle_.write_all(buffer_.data(), buffer_.size());
+    try {
+      handle_.write_all(buffer_.data(), buffer_.size());
+    } catch (...) {
+      buffer_.clear();
+      throw;
+    }
     buffer_.clear();
+  }
+}
+
+void OutputFile::discard() {
+  buffer_.clear();
+  if (is_standard_output_) return;
+  try {
+    handle_.close();
+  } catch (...) {
   }
 }
 
@@ -101,6 +115,10 @@ bool OutputFiles::is_open(const std::string& path) const {
 
 void OutputFiles::close_all() {
   for (auto& [path, file] : files_) file->close();
+}
+
+void OutputFiles::discard_all() {
+  for (auto& [path, file] : files_) file->discard();
 }
 
 }  // namespace morvane

@@ -34,9 +34,13 @@ class OutputFile {
   // the Engine's own line format).
   void write_raw(std::string_view bytes);
 
+  // Writes the buffer out; after a failed write the buffer is dropped all the same (a later
+  // flush must not report the same failure again).
   void flush();
   // Flushes and closes; a later write appends.
   void close();
+  // Drops what is buffered and closes without reporting anything (after a host failure).
+  void discard();
   bool is_open() const { return handle_.is_open(); }
   // True once this run wrote to the file.
   bool was_written() const { return created_; }
@@ -63,6 +67,8 @@ class OutputFiles {
   void close(const std::string& path);
   bool is_open(const std::string& path) const;
   void close_all();
+  // discard() for every file.
+  void discard_all();
 
  private:
   std::map<std::string, std::unique_ptr<OutputFile>> files_;

@@ -66,7 +66,7 @@ int field_by_name(const InputFileState& input, const std::string& name) {
 
 int existing_field_number(const InputFileState& input, std::string_view piece) {
   int number = 0;
-  if (!parse_field_number(piece, &number) || input.FIELDNUMBER.count(number) == 0) {
+  if (!parse_field_number(piece, &number) || !input.field_exists(number)) {
     field_number_error(piece, input.name);
   }
   return number;

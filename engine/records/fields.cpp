@@ -1,5 +1,6 @@
 #include "engine/records/fields.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -133,6 +134,31 @@ Separator Separator::make(std::string_view fs) {
     }
   }
   return s;
+}
+
+size_t count_fields(std::string_view text, const Separator& separator) {
+  char single = 0;
+  if (separator.kind == Separator::Kind::kCharacter) {
+    single = separator.character;
+  } else if (separator.kind == Separator::Kind::kPattern && separator.literal.size() == 1) {
+    single = separator.literal[0];
+  }
+  if (single != 0 || separator.kind == Separator::Kind::kCharacter) {
+    return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), single));
+  }
+  if (separator.kind == Separator::Kind::kWhiteSpace) {
+    size_t count = 0;
+    bool in_field = false;
+    for (char c : text) {
+      bool white = is_white_space(c);
+      if (!white && !in_field) ++count;
+      in_field = !white;
+    }
+    return count;
+  }
+  std::vector<std::string_view> fields;
+  split_fields(text, separator, &fields);
+  return fields.size();
 }
 
 void split_fields(std::string_view text, const Separator& separator,

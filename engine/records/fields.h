@@ -41,6 +41,10 @@ struct Separator {
 void split_fields(std::string_view text, const Separator& separator,
                   std::vector<std::string_view>* fields);
 
+// The number of fields split_fields would give, without keeping them (a record of millions of
+// fields costs no memory per field).
+size_t count_fields(std::string_view text, const Separator& separator);
+
 // The current record of a file with its fields 1..N; field 0 is the whole record.
 class Record {
  public:

@@ -56,6 +56,9 @@ TEST(SplitFieldsTest, EverySeparatorKind) {
     split_fields(c.text, Separator::make(c.separator), &fields);
     EXPECT_EQ(join_fields(fields), c.fields)
         << "separator '" << c.separator << "' text '" << c.text << "'";
+    // Counting gives the same number without keeping the fields.
+    EXPECT_EQ(count_fields(c.text, Separator::make(c.separator)), fields.size())
+        << "separator '" << c.separator << "' text '" << c.text << "'";
   }
 }
 

@@ -259,7 +259,7 @@ int headerparse(RunState& state, int file) {
   while (records_read <= headers && reader.next(&text)) {
     ++records_read;
     if (records_read == 1) remove_utf8bom(text);
-    record.assign(text, input.FS);
+    if (records_read <= headers || csv) record.assign(text, input.FS);
     if (records_read <= headers) {
       if (csv) {
         csvsplitline(reader, record, input.FS, &raw);
@@ -284,17 +284,16 @@ int headerparse(RunState& state, int file) {
       }
       continue;
     }
-    // The first data record.
-    if (csv) csvsplitline(reader, record, input.FS, nullptr);
-    field_count = std::max<int>(1, static_cast<int>(record.field_count()));
+    // The first data record: only its field count matters (counted without keeping the fields
+    // unless it is re-split as CSV).
+    size_t fields = csv ? (csvsplitline(reader, record, input.FS, nullptr), record.field_count())
+                        : count_fields(text, input.FS);
+    field_count = static_cast<int>(std::clamp<size_t>(fields, 1, INT_MAX));
     for (const FieldOption& option : options) {
       check_field_numbers(state, file, state.option(option.key), option.is_condition, field_count);
     }
-    if (headers == 0) {
-      for (size_t i = 1; i <= record.field_count(); ++i) {
-        input.FIELDNUMBER[static_cast<int>(i)] = std::string();
-      }
-    }
+    // Without header lines the fields have numbers but no names.
+    if (headers == 0) input.unnamed_fields = static_cast<int>(std::min<size_t>(fields, INT_MAX));
   }
   reader.close();
   if (records_read <= headers) {

@@ -169,7 +169,11 @@ TEST_F(HeadersTest, HeaderTablesAndPhysicalLines) {
   // Without header lines the first data record gives the field numbers, without names.
   ASSERT_EQ(parse_file1("a,b,c\nx\n", {{"--fs1", ","}}, &field_count), "");
   EXPECT_EQ(state_->input1.headernumber, 0);
-  EXPECT_EQ(state_->input1.FIELDNUMBER, (std::map<int, std::string>{{1, ""}, {2, ""}, {3, ""}}));
+  EXPECT_TRUE(state_->input1.FIELDNUMBER.empty());
+  EXPECT_EQ(state_->input1.unnamed_fields, 3);
+  EXPECT_TRUE(state_->input1.field_exists(3));
+  EXPECT_FALSE(state_->input1.field_exists(4));
+  EXPECT_FALSE(state_->input1.field_exists(0));
   EXPECT_TRUE(state_->input1.HEADERARGV.empty());
 }
 

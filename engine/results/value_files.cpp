@@ -422,9 +422,11 @@ class ValueJoinWriter : public ValueJoinFiles {
   // Orders the lines of intermediate file `selection` (missing: empty) into `list` through
   // chunks of `stem`: by record number (`join` false), or by file-1 record number, then file-2
   // record number (`join` true; a line without partner first). Equal lines are written once.
-  void order_selection(const std::string& selection, const std::string& stem,
-                       const std::string& list, int width1, bool join) {
-    int filecounter = 0;
+  void order_selection(const std::string& selection, int stem_number, const std::string& list,
+                       int width1, bool join) {
+    const std::string& stem = state_.sort.mergefname[stem_number];
+    int& filecounter = state_.sort.value_filecounter[stem_number];  // seen by the clean-up
+    filecounter = 0;
     const bool keep = state_.option_is("--debug", "2");
     if (host::file_exists(selection)) {
       SortKeyLineReader reader;
@@ -489,7 +491,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   void write_value_list(int file, const std::string& selection, int stem, const std::string& list,
                         ResultOutput& output) {
     const int width = file == 1 ? state_.sort.argv1width : state_.sort.argv2width;
-    order_selection(selection, state_.sort.mergefname[stem], list, width, false);
+    order_selection(selection, stem, list, width, false);
     std::unique_ptr<RecordFetcher> input;
     for_each_listed(list, [&](const SortKeyLine& line) {
       if (!input) {
@@ -501,7 +503,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   void write_join_list(const std::string& selection, int stem, const std::string& list, bool left) {
-    order_selection(selection, state_.sort.mergefname[stem], list, state_.sort.argv1width, true);
+    order_selection(selection, stem, list, state_.sort.argv1width, true);
     std::unique_ptr<RecordFetcher> input1, input2;
     for_each_listed(list, [&](const SortKeyLine& line) {
       if (!input1) {

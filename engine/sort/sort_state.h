@@ -24,6 +24,9 @@ struct SortState {
   uint64_t max_keys_in_memory = kMaxKeysInMemory;  // lowered only by tests
   int tmppid = 0;
   std::string mergefname[9];  // stems of the temporary files, 1 to 8
+  // Chunks written so far under the stems 3 to 8 (the value phase); for stems 1 and 2 the
+  // input files keep their filecounter.
+  int value_filecounter[9] = {};
   // "%0<w>s" with w the digits of the last record number of file 1 / file 2 (merge path), and
   // the widths themselves.
   std::string argv1fmt, argv2fmt;
