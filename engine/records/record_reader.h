@@ -38,7 +38,10 @@ class RecordReader {
   // A hint that the record at `offset` will be read soon (a file held whole loads its bytes
   // into the cache meanwhile).
   void prefetch(uint64_t offset) const {
-    if (held_ && offset < block_.end()) __builtin_prefetch(block_.data() + offset);
+    // The address is taken before the test: GCC 12 drops a prefetch whose address it selects
+    // (mapped or read bytes) under the condition, and the hint would never be given.
+    const char* bytes = block_.data();
+    if (held_ && offset < block_.end()) __builtin_prefetch(bytes + offset);
   }
 
  private:
