@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -121,6 +123,7 @@ void TForm1::build_controls() {
   row = 0;
   for (QLineEdit* field : {edtfile1, edtfile2}) {
     field->setFont(sans_font(10));
+    field->setAcceptDrops(false);  // files dropped on a field are the window's to handle
     anchors_.place(field, {57, row == 0 ? 26 : 53, 694, 21}, kStretchRight, files_design);
     connect(field, &QLineEdit::textChanged, this, &TForm1::edtfileChange);
     ++row;
@@ -142,6 +145,7 @@ void TForm1::build_controls() {
   Memo1->setFont(sans_font(12));
   Memo1->setTabChangesFocus(true);
   Memo1->installEventFilter(this);
+  Memo1->viewport()->installEventFilter(this);
   Memo1->setPlainText(QStringLiteral("--fs=\\t --key=fname=last_name --header=1 --value=1"));
   anchors_.place(Memo1, {14, 21, 768, 81}, kStretchRight, {799, 105});
 
@@ -240,6 +244,8 @@ void TForm1::build_controls() {
 }
 
 void TForm1::FormCreate() {
+  // Files dropped from the desktop arrive at the window (file_actions.cpp).
+  setAcceptDrops(true);
   // The options box takes the focus when the window first becomes active.
   Memo1->setFocus();
   set_buttons({false, true, true, true, false, false, false, false, false, false});
@@ -291,6 +297,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     // The options are one command line: Enter never breaks it.
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  if (watched == Memo1->viewport() && event->type() == QEvent::DragEnter &&
+      static_cast<QDragEnterEvent*>(event)->mimeData()->hasUrls()) {
+    // A file dropped on the options box is not taken in, not even as text.
+    event->ignore();
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -57,27 +57,31 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Files dropped from the desktop: on a file field, on the Load button; ignored elsewhere.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   void FormActivate();
   void ActionButtonActionExecute();
   void edtfileChange();
   // Choosing input files, opening result files and the help file, Clear, the output box's
-  // context menu, and Load and Save of batch files are the file actions' handlers.
-  void SpeedButton1Click() {}
-  void SpeedButton2Click() {}
-  void HelpButtonClick() {}
-  void ExploreButtonClick() {}
-  void OpenButtonClick() {}
-  void file1_and_file2ButtonClick() {}
-  void only_in_file1ButtonClick() {}
-  void only_in_file2ButtonClick() {}
-  void ClearButtonClick() {}
-  void LoadButtonClick() {}
-  void SaveButtonClick() {}
-  void Richedit1ContextPopup(const QPoint&) {}
-  void Open1Click() {}
-  void OpenWith1Click() {}
+  // context menu, and Load and Save of batch files (file_actions.cpp).
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void HelpButtonClick();
+  void ExploreButtonClick();
+  void OpenButtonClick();
+  void file1_and_file2ButtonClick();
+  void only_in_file1ButtonClick();
+  void only_in_file2ButtonClick();
+  void ClearButtonClick();
+  void LoadButtonClick();
+  void SaveButtonClick();
+  void Richedit1ContextPopup(const QPoint& position);
+  void Open1Click();
+  void OpenWith1Click();
 
  private:
   // The managed buttons in their fixed order: Action, Help, Load, Save, Clear, Report, 1⋂2,
@@ -96,6 +100,15 @@ class TForm1 : public QWidget {
   void set_output_colour(const QColor& colour);
   void markfoundline(qsizetype position);
   void highlighterrorline();
+
+  void set_file_field(QLineEdit* field, const QString& name);
+  void choose_input_file(QLineEdit* field, const char* dialog_name);
+  void load_batch_file();
+  void write_batch_file(const QString& batch_file);
+  void openfile(QString name, bool open_with);
+  void opencontextmenufile(bool open_with);
+  // The file field or the Load button a drop at `position` (window coordinates) lands on.
+  QWidget* drop_target(const QPoint& position) const;
 
   QString exedir_;
   QStringList arguments_;

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringDecoder>
@@ -11,6 +12,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <algorithm>
 #endif
 
 namespace morvane {
@@ -41,6 +44,33 @@ void QtDesktopServices::show_message(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+void QtDesktopServices::show_warning(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+FileChoice QtDesktopServices::choose_file(QWidget* parent, const FileDialogRequest& request) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(request.name);
+  dialog.setNameFilter(request.filter);
+  if (!request.initial_folder.isEmpty()) dialog.setDirectory(request.initial_folder);
+  if (request.save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.default_suffix);
+    if (!request.proposed_name.isEmpty()) dialog.selectFile(request.proposed_name);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  FileChoice choice;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    choice.outcome = FileChoice::kChosen;
+    choice.path = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
+  }
+  return choice;
+}
+
 #ifdef Q_OS_WIN
 
 QString engine_file_name() { return QStringLiteral("morvane.exe"); }
@@ -50,14 +80,49 @@ QString run_script_name() { return QStringLiteral("morvaneGI_execute.bat"); }
 QByteArray run_script_text(const QString& file1, const QString& file2,
                            const QString& options_box_text) {
   // The command processor reads batch files in the console (OEM) code page.
-  const std::wstring line = batch_run_line(file1, file2, options_box_text).toStdWString();
-  const int size = WideCharToMultiByte(CP_OEMCP, 0, line.data(), static_cast<int>(line.size()),
+  return console_encoded(batch_run_line(file1, file2, options_box_text));
+}
+
+QByteArray console_encoded(const QString& text) {
+  const std::wstring wide = text.toStdWString();
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()),
                                        nullptr, 0, nullptr, nullptr);
   QByteArray bytes(size, '\0');
-  WideCharToMultiByte(CP_OEMCP, 0, line.data(), static_cast<int>(line.size()), bytes.data(), size,
+  WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
                       nullptr, nullptr);
   return bytes;
 }
+
+QString console_decoded(const QByteArray& bytes) {
+  const int size =
+      MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(size, L'\0');
+  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
+  return QString::fromStdWString(wide);
+}
+
+bool has_folder_separator(const QString& name) {
+  return name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'));
+}
+
+QString folder_part(const QString& name) {
+  const qsizetype last =
+      std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
+                name.lastIndexOf(QLatin1Char(':'))});
+  return name.left(last + 1);
+}
+
+bool same_folder_text(const QString& folder1, const QString& folder2) {
+  return QString::compare(folder1, folder2, Qt::CaseInsensitive) == 0;
+}
+
+QString input_file_filter() {
+  return QStringLiteral("all files (*.*);;csv files (*.CSV);;text files (*.TXT)");
+}
+QString batch_load_filter() { return QStringLiteral("batch files (*.bat *.cmd)"); }
+QString batch_save_filter() { return QStringLiteral("batch files (*.bat)"); }
+QString batch_default_suffix() { return QStringLiteral("bat"); }
+QString batch_line_end() { return QStringLiteral("\r\n"); }
 
 void prepare_run_script(QProcess& process, const QString& folder) {
   process.setWorkingDirectory(folder);
@@ -77,8 +142,31 @@ QString run_script_name() { return QStringLiteral("morvaneGI_execute.sh"); }
 
 QByteArray run_script_text(const QString& file1, const QString& file2,
                            const QString& options_box_text) {
-  return posix_run_line(file1, file2, options_box_text).toLocal8Bit();
+  return console_encoded(posix_run_line(file1, file2, options_box_text));
 }
+
+QByteArray console_encoded(const QString& text) { return text.toLocal8Bit(); }
+
+QString console_decoded(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+
+bool has_folder_separator(const QString& name) { return name.contains(QLatin1Char('/')); }
+
+QString folder_part(const QString& name) {
+  return name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool same_folder_text(const QString& folder1, const QString& folder2) { return folder1 == folder2; }
+
+// File names are case-sensitive here: "*.*" would hide names without a dot, and the extensions
+// are listed in both cases.
+QString input_file_filter() {
+  return QStringLiteral("all files (*);;csv files (*.csv *.CSV);;text files (*.txt *.TXT)");
+}
+QString batch_load_filter() { return QStringLiteral("batch files (*.sh *.bat *.cmd)"); }
+QString batch_save_filter() { return QStringLiteral("batch files (*.sh *.bat)"); }
+QString batch_default_suffix() { return QStringLiteral("sh"); }
+// A script for /bin/sh: a carriage return would end up in its last word.
+QString batch_line_end() { return QStringLiteral("\n"); }
 
 void prepare_run_script(QProcess& process, const QString& folder) {
   process.setWorkingDirectory(folder);

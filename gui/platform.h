@@ -12,6 +12,24 @@ class QWidget;
 
 namespace morvane {
 
+// What a file dialog is asked for. `name` is the dialog's object name (OpenDialog1, ...).
+struct FileDialogRequest {
+  QString name;
+  bool save = false;       // a save dialog (asks before replacing a file) or an open dialog
+  QString filter;          // "text (*.a *.b);;text (*)"
+  QString initial_folder;  // empty: the dialog's own choice
+  QString proposed_name;   // save dialogs: the name the dialog proposes
+  QString default_suffix;  // save dialogs: added to a name typed without extension
+};
+
+// The outcome of a file dialog: a chosen file (its full name), a cancel, or a dialog that could
+// not be shown.
+struct FileChoice {
+  enum Outcome { kChosen, kCancelled, kFailed };
+  Outcome outcome = kCancelled;
+  QString path;
+};
+
 class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
@@ -21,6 +39,10 @@ class DesktopServices {
   virtual bool open_with(QWidget* parent, const QString& path) = 0;
   // A modal message box with an OK button.
   virtual void show_message(QWidget* parent, const QString& text) = 0;
+  // A modal warning box with a title, a warning icon and an OK button.
+  virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A modal file dialog. An open dialog lets the user choose only an existing file.
+  virtual FileChoice choose_file(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
 // The desktop as the toolkit offers it.
@@ -29,7 +51,29 @@ class QtDesktopServices : public DesktopServices {
   bool open_path(const QString& path) override;
   bool open_with(QWidget* parent, const QString& path) override;
   void show_message(QWidget* parent, const QString& text) override;
+  void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+  FileChoice choose_file(QWidget* parent, const FileDialogRequest& request) override;
 };
+
+// Folder parts of file names: the separator is "/" on POSIX; Windows also takes a backslash
+// and a drive colon.
+bool has_folder_separator(const QString& name);
+// Everything up to and including the last separator; empty when there is none.
+QString folder_part(const QString& name);
+// Whether two folder parts name the same folder as written: case-sensitive on POSIX,
+// case-insensitive on Windows.
+bool same_folder_text(const QString& folder1, const QString& folder2);
+
+// Text in the console's code page (the locale's encoding on POSIX), no byte-order mark.
+QByteArray console_encoded(const QString& text);
+QString console_decoded(const QByteArray& bytes);
+
+// File dialog filters and the batch files' line end and default extension on this platform.
+QString input_file_filter();
+QString batch_load_filter();
+QString batch_save_filter();
+QString batch_default_suffix();
+QString batch_line_end();
 
 // The Engine's program file: "morvane" on POSIX, "morvane.exe" on Windows.
 QString engine_file_name();
