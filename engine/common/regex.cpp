@@ -377,4 +377,11 @@ bool Regex::find_groups(std::string_view text, size_t from, std::string_view* gr
   return true;
 }
 
+std::string invalid_pattern_message(const Regex& regex, std::string_view option) {
+  if (regex.ok()) return std::string();
+  std::string text = "ERROR: [WRONG USAGE] invalid regular expression \"" + regex.pattern() + "\"";
+  if (!option.empty()) text.append(" in ").append(option);
+  return text + ": " + regex.error();
+}
+
 }  // namespace morvane

@@ -46,6 +46,11 @@ class Regex {
   std::unique_ptr<re2::RE2> re_;
 };
 
+// How the run reports a pattern that did not compile, used in option `option`: "ERROR: [WRONG
+// USAGE] invalid regular expression \"<pattern>\" in <option>: <reason>". Empty when `regex`
+// compiled. Every pattern a user gives is checked through here.
+std::string invalid_pattern_message(const Regex& regex, std::string_view option);
+
 // Translates a pattern of the dialect into RE2 syntax. Returns false and sets `*error` when
 // the pattern is not valid in the dialect (for example a descending range).
 bool translate_pattern(std::string_view pattern, std::string* re2_pattern, std::string* error);

@@ -43,7 +43,7 @@ std::vector<std::string> split_commas(std::string_view text) {
 
 }  // namespace
 
-Condition Condition::parse(std::string_view text, bool allow_early_end) {
+Condition Condition::parse(std::string_view text, bool allow_early_end, std::string_view option) {
   Condition condition;
   condition.text_ = std::string(text);
   if (text == "0") return condition;
@@ -87,6 +87,9 @@ Condition Condition::parse(std::string_view text, bool allow_early_end) {
     if (op == "~" || op == "!~") {
       test.op = op == "~" ? Operator::kMatch : Operator::kNoMatch;
       test.pattern = &Regex::get(test.value);
+      if (condition.error_.empty()) {
+        condition.error_ = invalid_pattern_message(*test.pattern, option);
+      }
     } else if (op == "==") {
       test.op = Operator::kEqual;
     } else if (op == "!=") {

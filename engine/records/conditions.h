@@ -31,7 +31,7 @@ class Condition {
  public:
   // `text` is the option text ("0": every record passes). `allow_early_end`: a condition made
   // of one record-number test (other than ~, !~, !=) may end reading once it stops holding.
-  static Condition parse(std::string_view text, bool allow_early_end);
+  static Condition parse(std::string_view text, bool allow_early_end, std::string_view option = "");
 
   bool always_true() const { return always_true_; }
   // True when the condition may end the reading of its file early.

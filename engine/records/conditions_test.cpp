@@ -125,10 +125,17 @@ TEST(ConditionsTest, ErrorsAtEvaluation) {
       {"1:==:a:OR:2:lt:5", "b",
        "ERROR: [WRONG USAGE] wrong condition operator lt for condition 1:==:a:OR:2:lt:5"},
       {"1:==:a:2:=:5", "b", ""},
+      // A pattern that does not compile stops the run at the first record, whatever it holds.
+      {"1:~:(a", "x",
+       "ERROR: [WRONG USAGE] invalid regular expression \"(a\" in --condition1: missing )"},
+      {"1:==:a:OR:1:!~:[b-a]", "a",
+       "ERROR: [WRONG USAGE] invalid regular expression \"[b-a]\" in --condition1: invalid range "
+       "in [ ]"},
   };
   for (const Case& c : cases) {
     Condition condition;
-    ASSERT_NO_THROW(condition = Condition::parse(c.condition, false)) << c.condition;
+    ASSERT_NO_THROW(condition = Condition::parse(c.condition, false, "--condition1"))
+        << c.condition;
     Separator fs = Separator::make(" ");
     Record record;
     record.assign(c.line, fs);

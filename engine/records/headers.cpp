@@ -79,13 +79,14 @@ bool has_bracket_expression(std::string_view pattern) {
 }
 
 int find_field(RunState& state, int file, const FieldReference& ref,
-               std::string_view reference_text) {
+               std::string_view reference_text, std::string_view option) {
   const InputFileState& input = state.input(file);
   if (ref.op == '=') {
     auto it = input.FIELDBYNAME.find(ref.name);
     if (it != input.FIELDBYNAME.end()) return it->second;
   } else {
     const Regex& pattern = Regex::get(ref.name, !has_bracket_expression(ref.name));
+    if (!pattern.ok()) throw EngineError(invalid_pattern_message(pattern, option));
     for (const auto& [name, number] : input.FIELDBYNAME) {
       if (!pattern.matches(name)) continue;
       OutputFile& out = state.out();
@@ -149,7 +150,11 @@ void prepare_separators(RunState& state) {
   }
   for (int file = 1; file <= 2; ++file) {
     std::string key = "--fs" + std::to_string(file);
-    state.input(file).FS = Separator::make(state.OPTION_VALUES.has(key) ? state.option(key) : " ");
+    Separator& fs = state.input(file).FS;
+    fs = Separator::make(state.OPTION_VALUES.has(key) ? state.option(key) : " ");
+    if (fs.pattern != nullptr && !fs.pattern->ok()) {
+      throw EngineError(invalid_pattern_message(*fs.pattern, key));
+    }
   }
   for (const char* key : {"--key1", "--key2", "--value1", "--value2", "--join1", "--join2"}) {
     if (!state.OPTION_VALUES.has(key)) continue;
@@ -157,7 +162,7 @@ void prepare_separators(RunState& state) {
   }
 }
 
-void resolve_field_names(RunState& state, int file, std::string& text) {
+void resolve_field_names(RunState& state, int file, std::string& text, std::string_view option) {
   FieldReference ref;
   if (!find_reference(text, 0, &ref)) {
     throw EngineError("ERROR: [WRONG USAGE] " + text + " not allowed for file " +
@@ -179,7 +184,7 @@ void resolve_field_names(RunState& state, int file, std::string& text) {
   size_t from = 0;
   while (find_reference(text, from, &ref)) {
     std::string_view reference_text = std::string_view(text).substr(ref.begin, ref.end - ref.begin);
-    std::string number = std::to_string(find_field(state, file, ref, reference_text));
+    std::string number = std::to_string(find_field(state, file, ref, reference_text, option));
     text.replace(ref.begin, ref.end - ref.begin, number);
     from = ref.begin + number.size();
   }
@@ -278,7 +283,7 @@ int headerparse(RunState& state, int file) {
         for (const FieldOption& option : options) {
           if (!option.names_fields) continue;
           std::string value = state.option(option.key);
-          resolve_field_names(state, file, value);
+          resolve_field_names(state, file, value, option.key);
           state.OPTION_VALUES.set(option.key, std::move(value));
         }
       }

@@ -29,7 +29,9 @@ int headerparse(RunState& state, int file);
 // Replaces every "fname=" / "fname~" reference in `option_text` by the field number it names
 // in input `file`, as headerparse does for the key, condition and dif options; prints the hint
 // for names found by a regular expression.
-void resolve_field_names(RunState& state, int file, std::string& option_text);
+// `option` (the option's name) is named when a pattern does not compile.
+void resolve_field_names(RunState& state, int file, std::string& option_text,
+                         std::string_view option = "");
 
 // Checks the field numbers used by an option against `field_count`: the whole text when it is
 // a number, else every number at the start or right after a "+" (not escaped) or a double

@@ -21,7 +21,9 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   const bool line_no_key = state.not_key_line_no == 0;
   const std::string& key_text = state.option("--key" + n);
   KeySpec fieldsdefault;
-  if (!line_no_key) fieldsdefault = keystringparse(key_text, state.option_is("--tabcon", "1"));
+  if (!line_no_key) {
+    fieldsdefault = keystringparse(key_text, state.option_is("--tabcon", "1"), "--key" + n);
+  }
   const bool not_conuni = !(state.option_is("--conuni", "1") || key_text_has_split(key_text));
   const bool csv = state.option_is("--csv" + n, "1");
   const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;

@@ -58,6 +58,8 @@ class Replacement {
   void apply(std::string_view value, std::string* out) const;
   // True when apply always gives the value unchanged (`from` equals `to`).
   bool is_identity() const { return identity_; }
+  // The compiled search pattern; null for an identity.
+  const Regex* pattern() const { return pattern_; }
 
  private:
   struct Segment {

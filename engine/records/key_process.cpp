@@ -16,8 +16,9 @@ KeyProcess prepare_key_process(RunState& state, int file) {
   bool debug_off = debug.empty() || debug == "0";
   // No condition option at all means no condition.
   const std::string condition_key = "--condition" + n;
-  process.condition = Condition::parse(
-      state.OPTION_VALUES.has(condition_key) ? state.option(condition_key) : "0", debug_off);
+  process.condition =
+      Condition::parse(state.OPTION_VALUES.has(condition_key) ? state.option(condition_key) : "0",
+                       debug_off, condition_key);
   const std::string& utf8 = state.option("--utf8" + n);
   process.utf8 = !utf8.empty() && utf8 != "0";
   process.trim = state.option_is("--trim", "1");

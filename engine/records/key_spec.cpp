@@ -151,7 +151,7 @@ void dump_piece(const std::vector<std::string>& items, std::string* out) {
 }
 
 // Prepares the arguments of a well-formed call.
-void prepare_function(KeyFunction* function) {
+void prepare_function(KeyFunction* function, std::string_view option) {
   const std::vector<std::string>& items = function->items;
   switch (function->kind) {
     case KeyFunctionKind::kLeftpad:
@@ -187,9 +187,17 @@ void prepare_function(KeyFunction* function) {
     default:
       break;
   }
+  // A pattern that does not compile stops the run when the key is first built, as the other
+  // errors of a call do.
+  for (const Regex* pattern :
+       {function->pattern, function->replacement.pattern(), function->separator.pattern}) {
+    if (pattern != nullptr && function->error.empty()) {
+      function->error = invalid_pattern_message(*pattern, option);
+    }
+  }
 }
 
-KeyFunction make_function(std::vector<std::string> items) {
+KeyFunction make_function(std::vector<std::string> items, std::string_view option) {
   KeyFunction function;
   function.items = std::move(items);
   const FunctionTable* table = find_table(function.items[0]);
@@ -198,7 +206,7 @@ KeyFunction make_function(std::vector<std::string> items) {
     fill_default(*table, &function.items);
   }
   function.error = checkfunction(function.items);
-  if (function.error.empty()) prepare_function(&function);
+  if (function.error.empty()) prepare_function(&function, option);
   return function;
 }
 
@@ -261,7 +269,7 @@ bool key_text_has_split(std::string_view str) {
   return str.find(":split,") != std::string_view::npos;
 }
 
-KeySpec keystringparse(std::string_view str, bool tabcon) {
+KeySpec keystringparse(std::string_view str, bool tabcon, std::string_view option) {
   KeySpec spec;
   if (only_digits(str)) {
     spec.plain = true;
@@ -280,11 +288,12 @@ KeySpec keystringparse(std::string_view str, bool tabcon) {
         part.field_items = std::move(items);
         part.field = FieldSpec::make(part.field_items);
       } else {
-        part.functions.push_back(make_function(std::move(items)));
+        part.functions.push_back(make_function(std::move(items), option));
       }
     }
     // Joined parts get a TAB between them: a call appending it, after the part's own calls.
-    if (tabcon && p + 1 < parts.size()) part.functions.push_back(make_function({"suffix", "\t"}));
+    if (tabcon && p + 1 < parts.size())
+      part.functions.push_back(make_function({"suffix", "\t"}, option));
     for (const KeyFunction& function : part.functions) {
       if (function.kind == KeyFunctionKind::kSort) spec.sort = true;
       if (spec.error.empty()) spec.error = function.error;

@@ -96,9 +96,9 @@ struct KeySpec {
   std::string dump() const;
 };
 
-// Parses the option text `str`. With `tabcon`, every part but the last gets one more call that
-// appends a TAB to its value.
-KeySpec keystringparse(std::string_view str, bool tabcon);
+// Parses the option text `str` (of option `option`, named in error messages). With `tabcon`,
+// every part but the last gets one more call that appends a TAB to its value.
+KeySpec keystringparse(std::string_view str, bool tabcon, std::string_view option = "");
 
 // True when the key text asks for a list of keys per record (a split with an argument).
 bool key_text_has_split(std::string_view str);
