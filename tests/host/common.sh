@@ -1,0 +1,28 @@
+# Shared by the host-fault tests: a fresh folder, and checks that stop the test with a message.
+set -u
+engine=$(readlink -f "$1")
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-host.XXXXXX")
+trap 'cd /; umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Lines "key<n>" for n random below 10,000,000, `count` of them, into `file` (same bytes on
+# every run).
+make_keys() {
+  python3 -c "
+import random, sys
+random.seed(int(sys.argv[3]))
+open(sys.argv[1], 'w').write(''.join('key%07d\n' % random.randint(0, 9999999) for _ in range(int(sys.argv[2]))))
+" "$1" "$2" "${3:-1}"
+}
+
+# Only the input files (and what `keep` names) may be left in the folder.
+expect_only() {
+  local left
+  left=$(ls -A | grep -v -x -e a.txt -e b.txt -e out.txt -e err.txt -e disk ${1:+-e "$1"} || true)
+  [ -z "$left" ] || fail "left behind: $left"
+}
