@@ -7,6 +7,7 @@
 #include "engine/common/text_order.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/key_streams.h"
+#include "engine/sort/key_store.h"
 #include "engine/sort/merge.h"
 #include "engine/sort/sort_key_line.h"
 
@@ -185,19 +186,50 @@ void compare_keys(RunState& state) {
   compare_keys(state, no_writers);
 }
 
+namespace {
+
+// File 2's rest held in memory at the end of the file stands for the chunk behind the last one
+// written. When the last merge of the series would take that chunk, it is taken from memory and
+// `held_number` becomes its number; otherwise (and when every merge level is kept on disk) it is
+// written as that chunk now. Returns true when it stays held.
+bool place_held_chunk(RunState& state, bool keep_chunks, int* held_number) {
+  KeyIndex& held = state.sort.KEY2_KEYS;
+  if (held.empty()) return false;
+  int& filecounter = state.input2.filecounter;
+  int number = filecounter + 1;
+  std::vector<MergeStep> steps = plan_merge(number);
+  bool in_last_step = steps.empty();
+  if (!steps.empty()) {
+    for (int input : steps.back().inputs) in_last_step = in_last_step || input == number;
+  }
+  if (keep_chunks || !in_last_step) {
+    sort_to_tempfile(held, filecounter, state.sort.mergefname[2]);
+    held.release();
+    return false;
+  }
+  // Counted as if written, so that the merges number their outputs behind it.
+  filecounter = number;
+  *held_number = number;
+  return true;
+}
+
+}  // namespace
+
 void compare_keys(RunState& state, ComparisonHooks& hooks) {
   SortState& sort = state.sort;
   if (!sort.do_merge) {
     keysevaluate(state, hooks);
     return;
   }
-  KeyIndex::release_sort_room();
   sort.argv1width = decimal_digits(state.input1.fnr);
   sort.argv2width = decimal_digits(state.input2.fnr);
   sort.argv1fmt = "%0" + std::to_string(sort.argv1width) + "s";
   sort.argv2fmt = "%0" + std::to_string(sort.argv2width) + "s";
   MergeSettings settings;
   settings.keep_chunks = state.option_is("--debug", "2");
+  int held_number = 0;
+  bool held = place_held_chunk(state, settings.keep_chunks, &held_number);
+  KeyIndex::release_sort_room();
   if (settings.keep_chunks) {
     // Every merge level stays on disk for inspection, the merged files too.
     execute_merge(state.input1.filecounter, sort.mergefname[1], state.names.debug_file1_merged,
@@ -213,10 +245,19 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
       merge_but_last_step(state.input1.filecounter, sort.mergefname[1], settings);
   std::vector<std::string> last2 =
       merge_but_last_step(state.input2.filecounter, sort.mergefname[2], settings);
+  size_t held_slot = 0;
+  if (held) {
+    const std::string name = chunk_file_name(sort.mergefname[2], held_number);
+    while (held_slot < last2.size() && last2[held_slot] != name) ++held_slot;
+    if (held_slot < last2.size())
+      last2.erase(last2.begin() + static_cast<std::ptrdiff_t>(held_slot));
+  }
   {
-    MergingKeyStream stream1(last1), stream2(last2);
+    MergingKeyStream stream1(last1);
+    MergingKeyStream stream2(last2, held ? &sort.KEY2_KEYS : nullptr, held_slot);
     run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);
   }
+  sort.KEY2_KEYS.release();
   for (const std::vector<std::string>* files : {&last1, &last2}) {
     for (const std::string& file : *files) host::delete_file(file);
   }

@@ -73,6 +73,7 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
     state.input2.name = "in2.txt";
     state.sort.mergefname[1] = "9mergekey1tmp";
     state.sort.mergefname[2] = "9mergekey2tmp";
+    prepare_memory_budget(state);
     state.sort.maxbuffer = budget;
   }
 
@@ -272,6 +273,34 @@ TEST_F(KeyCompareTest, FirstRecordOfAKeyIsReadBackOrTheRunFails) {
               << what;
         }
       }
+    }
+  }
+}
+
+TEST_F(KeyCompareTest, RestOfFile2HeldInMemoryJoinsTheLastMerge) {
+  // Sort-key lines of 12 bytes and a budget of two lines: file 2 writes `chunks` chunks and
+  // keeps its last key in memory. That key is the chunk behind the last one written; where the
+  // last merge would not take it (4 chunks, 10 + 10), it is written as a chunk after all.
+  for (int chunks : {0, 1, 2, 3, 4, 5, 9, 10, 11, 19, 20}) {
+    auto key = [](uint64_t n) {
+      std::string text = "k";
+      text += std::to_string(n);
+      return text;
+    };
+    std::vector<Key> keys1, keys2;
+    for (uint64_t n = 0; n < 5; ++n) keys1.push_back({key(10 + n * 7 % 13), 10 + n});
+    // Runs of equal keys cross chunks and the part held in memory.
+    for (uint64_t n = 0; n <= 2 * static_cast<uint64_t>(chunks); ++n) {
+      keys2.push_back({key(10 + n % 5), 10 + n});
+    }
+    for (bool pairs : {false, true}) {
+      std::string what = std::to_string(chunks) + " chunks" + (pairs ? ", pairs" : "");
+      Outcome in_memory = run(keys1, keys2, 1ull << 30, pairs);
+      Outcome merged = run(keys1, keys2, 24, pairs);
+      EXPECT_EQ(merged.path, ComparisonPath::kMerge) << what;
+      EXPECT_EQ(merged.files, in_memory.files) << what;
+      EXPECT_EQ(merged.log, in_memory.log) << what;
+      EXPECT_EQ(merged.names, in_memory.names) << what;  // no chunk left behind
     }
   }
 }

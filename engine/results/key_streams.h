@@ -69,36 +69,49 @@ class MergedFileKeyStream {
   std::string previous_key_;
 };
 
-// The merged order of up to ten sorted chunk files, read as they are merged (the last merge of
-// a series, made while the comparison reads it instead of written to a file first). Among equal
-// lines the earlier file goes first, as in a merge.
+// The merged order of up to ten sorted inputs, read as they are merged (the last merge of a
+// series, made while the comparison reads it instead of written to a file first). An input is
+// a chunk file or the sorted key index that stayed in memory at the end of its file (the chunk
+// that was not written). Among equal lines the earlier input goes first, as in a merge.
 class MergingKeyStream {
  public:
   static constexpr size_t kMaxInputs = 10;
   struct Mark {
-    std::array<uint64_t, kMaxInputs> positions;  // start of each input's held line
+    std::array<uint64_t, kMaxInputs> positions;  // each input's held line or entry
     std::array<bool, kMaxInputs> held;
   };
-  // Opens the files; one that cannot be opened is a HostFailure.
-  explicit MergingKeyStream(const std::vector<std::string>& files);
+  // Opens the files; one that cannot be opened is a HostFailure. `held`, when given, is one more
+  // input at slot `held_slot` (0 for the first); it must be sorted and outlive the stream.
+  explicit MergingKeyStream(const std::vector<std::string>& files, const KeyIndex* held = nullptr,
+                            size_t held_slot = 0);
 
   bool has() const { return current_ != nullptr; }
-  std::string_view key() const { return current_->line.key; }
-  RecordRef record() const {
-    return RecordRef{current_->line.record_number, current_->line.offset};
-  }
+  std::string_view key() const { return current_->key; }
+  RecordRef record() const { return RecordRef{current_->record_number, current_->offset}; }
   void advance();
   bool continues(std::string_view run_key) const {
-    return current_ != nullptr && current_->line.key == run_key;
+    return current_ != nullptr && current_->key == run_key;
   }
   Mark mark() const;
   void reset(const Mark& mark);
 
  private:
   struct Input {
-    SortKeyLineReader reader;
+    // A chunk file, or else the index held in memory.
+    std::unique_ptr<SortKeyLineReader> reader;
     SortKeyLine line;
+    const KeyIndex* index = nullptr;
+    size_t entry = 0;  // the index entry held
     bool held = false;
+    // The line or entry held.
+    std::string_view key;
+    uint64_t record_number = 0;
+    uint64_t offset = 0;
+
+    // Takes the line or entry at the read position (the next line, or entry `entry`).
+    void take();
+    uint64_t position() const { return reader ? reader->line_start() : entry; }
+    void go_to(uint64_t position);
   };
   // The input holding the smallest line (key, then record number; the first on ties).
   void choose();

@@ -132,6 +132,14 @@ void KeyIndex::release() {
   distinct_table_ = std::vector<uint64_t>();
 }
 
+void KeyIndex::clear_reusing(KeyIndex& other) {
+  clear();
+  other.clear();
+  if (other.entries_.capacity() > entries_.capacity()) entries_.swap(other.entries_);
+  if (other.arena_.capacity() > arena_.capacity()) arena_.swap(other.arena_);
+  other.release();
+}
+
 // Most significant byte first: the entries are distributed by their key byte at `depth` (a key
 // that ends there comes first) from `data` into `other`, then each group is sorted by the next
 // byte from `other` back into `data`, and so on; small groups go to a comparison sort, and a
@@ -300,28 +308,41 @@ void KeyIndex::sort() {
 void KeyIndex::count_each_key() {
   if (counting_each_key_) return;
   sort();
-  // Room for as many distinct keys again at half load before the table grows.
-  distinct_table_.assign(std::bit_ceil(distinct_count_ * 4 + 1024), 0);
+  // The keys so far are sorted and looked up there; only the new distinct keys go into the
+  // table, so that it stays small (the count is near its limit when this is asked for).
+  searched_end_ = entries_.size();
+  distinct_table_.assign(1024, 0);
+  new_distinct_ = 0;
   counting_each_key_ = true;
-  size_t mask = distinct_table_.size() - 1;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (i > 0 && same_key(i, i - 1)) continue;
-    uint64_t hash = hash_of(key(i));
-    size_t slot = first_slot(hash, mask);
-    while (distinct_table_[slot] != 0) slot = (slot + 1) & mask;
-    distinct_table_[slot] = hash << 32 | (static_cast<uint64_t>(i) + 1);
+}
+
+bool KeyIndex::in_sorted_part(size_t index) const {
+  const Entry& wanted = entries_[index];
+  size_t low = 0, high = searched_end_;
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    int c = compare_keys(entries_[middle], wanted);
+    if (c == 0) return true;
+    if (c < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
+  return false;
 }
 
 bool KeyIndex::insert_distinct(uint32_t index) {
-  if ((distinct_count_ + 1) * 2 > distinct_table_.size()) grow_distinct_table();
+  if ((new_distinct_ + 1) * 2 > distinct_table_.size()) grow_distinct_table();
   std::string_view k = key(index);
   uint64_t hash = hash_of(k);
   size_t mask = distinct_table_.size() - 1;
   for (size_t slot = first_slot(hash, mask);; slot = (slot + 1) & mask) {
     uint64_t v = distinct_table_[slot];
     if (v == 0) {
+      if (in_sorted_part(index)) return false;
       distinct_table_[slot] = hash << 32 | (static_cast<uint64_t>(index) + 1);
+      ++new_distinct_;
       return true;
     }
     if ((v >> 32) == hash && key(static_cast<uint32_t>(v) - 1) == k) return false;

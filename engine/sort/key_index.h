@@ -11,7 +11,8 @@
 // Distinct keys are counted cheaply: the index knows an exact count for its first entries and
 // bounds the rest by their number (distinct_upper_bound). A caller that needs the exact count
 // asks for it (count_distinct: sort and count), or, when the count is about to reach its limit,
-// has every new key counted as it comes (count_each_key: a hash table of the distinct keys).
+// has every new key counted as it comes (count_each_key: the keys so far are sorted and searched,
+// the new distinct keys go into a hash table).
 #pragma once
 
 #include <bit>
@@ -116,6 +117,9 @@ class KeyIndex {
   void clear();
   // Drops every entry and gives the memory back.
   void release();
+  // Drops every entry of both indexes; this one keeps the larger memory of the two (its pages
+  // are in use already) and `other` gives its own back.
+  void clear_reusing(KeyIndex& other);
   // Gives back the working room that sorting keeps for the next sort.
   static void release_sort_room();
 
@@ -195,8 +199,10 @@ class KeyIndex {
                       const uint32_t* known_count = nullptr);
   // 0 when the key ends before byte `depth`, else 1 + that byte.
   uint64_t group_of(const Entry& e, size_t depth) const;
-  // Inserts entry `index` into the distinct table; true when its key was new.
+  // Inserts entry `index` into the table of new distinct keys; true when its key was new.
   bool insert_distinct(uint32_t index);
+  // True when the key of entry `index` is among the sorted entries [0, searched_end_).
+  bool in_sorted_part(size_t index) const;
   void grow_distinct_table();
 
   GrowingArray<char> arena_;
@@ -221,10 +227,14 @@ class KeyIndex {
   std::unordered_set<std::string> record_key_set_;
 
   // distinct_count_ is exact for entries_[0, counted_), or for all of them while counting each
-  // key through the table (open addressing: slot = hash << 32 | (entry index + 1); 0 empty).
+  // key: a key is new when it is neither among the entries sorted when the counting began
+  // (entries_[0, searched_end_)) nor in the table of the new distinct keys (open addressing:
+  // slot = hash << 32 | (entry index + 1); 0 empty).
   uint64_t distinct_count_ = 0;
   size_t counted_ = 0;
   bool counting_each_key_ = false;
+  size_t searched_end_ = 0;
+  uint64_t new_distinct_ = 0;  // keys in the table
   std::vector<uint64_t> distinct_table_;
 };
 

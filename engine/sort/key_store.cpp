@@ -15,12 +15,16 @@ void write_chunks(RunState& state, int file) {
   SortState& sort = state.sort;
   if (file == 2) {
     sort_to_tempfile(sort.KEY1_KEYS, state.input1.filecounter, sort.mergefname[1]);
-    sort.KEY1_KEYS.release();  // file 1 has no more keys
     sort.length_key1_keys = 0;
   }
   KeyIndex& index = sort.keys(file);
   sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
-  index.clear();
+  if (file == 2) {
+    // File 1 has no more keys; its memory, touched already, serves file 2 from now on.
+    index.clear_reusing(sort.KEY1_KEYS);
+  } else {
+    index.clear();
+  }
   sort.bytescount = 0;
   sort.do_merge = true;
 }
@@ -40,6 +44,7 @@ void prepare_memory_budget(RunState& state) {
   state.sort.maxbuffer = memory_budget_bytes(largefiles.empty() ? "300" : largefiles);
   state.sort.do_merge = false;
   state.sort.bytescount = 0;
+  state.sort.hold_last_chunk = !state.option_is("--debug", "2");
 }
 
 void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
@@ -67,8 +72,12 @@ void finish_input_file(RunState& state, int file) {
   SortState& sort = state.sort;
   if (sort.do_merge && sort.bytescount != 0) {
     KeyIndex& index = sort.keys(file);
-    sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
-    index.release();  // the file has no more keys
+    if (file == 2 && sort.hold_last_chunk) {
+      index.sort();  // held for the comparison, which reads it in order
+    } else {
+      sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
+      index.release();  // the file has no more keys
+    }
     sort.bytescount = 0;
   }
   if (file == 1) {

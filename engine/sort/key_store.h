@@ -6,7 +6,8 @@
 // keys held reach kMaxKeysInMemory, the index being filled becomes a chunk file (while file 2
 // is read, the part of file 1 still held goes first) and the run takes the merge path: from
 // then on every key of both files ends up in chunk files, the rest of each index at the end of
-// its file. Otherwise both indexes stay in memory for the comparison.
+// its file (file 2's rest may instead stay in memory, sorted, and join the last merge from
+// there: SortState::hold_last_chunk). Otherwise both indexes stay in memory for the comparison.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ void prepare_memory_budget(RunState& state);
 // Enters a normalised key of input `file` with its record number and record start offset.
 void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
                uint64_t offset);
-// At the end of reading input `file`: on the merge path the rest of its index becomes a chunk.
+// At the end of reading input `file`: on the merge path the rest of its index becomes a chunk,
+// or for file 2 with hold_last_chunk stays in memory, sorted.
 // After file 1, length_key1_keys is the number of its distinct keys held in memory.
 void finish_input_file(RunState& state, int file);
 

@@ -22,6 +22,10 @@ struct SortState {
   bool do_merge = false;              // a chunk file was written: the merge path is taken
   uint64_t length_key1_keys = 0;      // distinct keys of file 1 held while file 2 is read
   uint64_t max_keys_in_memory = kMaxKeysInMemory;  // lowered only by tests
+  // On the merge path the rest of file 2's index stays in memory at the end of the file (it
+  // takes part in the last merge from there) instead of becoming a chunk file; not when chunk
+  // files are kept for inspection.
+  bool hold_last_chunk = false;
   int tmppid = 0;
   std::string mergefname[9];  // stems of the temporary files, 1 to 8
   // Chunks written so far under the stems 3 to 8 (the value phase); for stems 1 and 2 the
