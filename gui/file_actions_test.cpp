@@ -525,6 +525,7 @@ void FileActionsTest::contextMenuOnlyWithASelection() {
   box->setPlainText("ARGV[1]=x.txt");
   right_click();
   QVERIFY(!menu->isVisible());
+  QCOMPARE(QApplication::activePopupWidget(), nullptr);  // nor the box's own menu
   select_in_output(f, "ARGV[1]=x.txt", "x.txt");
   right_click();
   QTRY_VERIFY(menu->isVisible());
@@ -627,6 +628,13 @@ void FileActionsTest::drops() {
   click(f, "LoadButton");
   QCOMPARE(f.desktop.dialogs.size(), size_t{1});
   QVERIFY(f.desktop.messages.isEmpty());
+
+  // Two batch files dropped on Load are loaded one after the other.
+  write_file(dir + "job2.sh", "morvane c.txt d.txt\n");
+  QVERIFY(drop_files(form, f.control("LoadButton"), {dir + "job2.sh", dir + "job.sh"}));
+  QCOMPARE(field(f, "edtfile1"), dir + "a.txt");
+  QVERIFY(f.output().startsWith("Batch file to load:\n" + dir + "job.sh\n"));
+  QCOMPARE(f.desktop.dialogs.size(), size_t{1});
 }
 
 }  // namespace morvane
