@@ -265,17 +265,25 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  if (running()) return;
-  for (const QString& name : dropped_files(event->mimeData())) {
-    QWidget* target = drop_target(event->position().toPoint());
-    if (target == LoadButton) {
-      batchfiletoload = name;
-      LoadButtonClick();
-    } else if (target != nullptr) {
-      set_file_field(static_cast<QLineEdit*>(target), name);
-    }
-  }
+  QWidget* target = drop_target(event->position().toPoint());
+  if (running() || target == nullptr) return;
+  const QStringList names = dropped_files(event->mimeData());
   event->acceptProposedAction();
+  // The names are taken in once the drop has ended, so that the desktop is not kept waiting
+  // while Load shows a message box.
+  QMetaObject::invokeMethod(
+      this,
+      [this, target, names] {
+        for (const QString& name : names) {
+          if (target == LoadButton) {
+            batchfiletoload = name;
+            LoadButtonClick();
+          } else {
+            set_file_field(static_cast<QLineEdit*>(target), name);
+          }
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace morvane

@@ -79,6 +79,7 @@ bool drop_files(TForm1& form, QWidget* target, const QStringList& files, const Q
   if (!move.isAccepted()) return false;
   QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(receiver, &drop);
+  QCoreApplication::sendPostedEvents();  // the window takes the names in after the drop
   return drop.isAccepted();
 }
 
