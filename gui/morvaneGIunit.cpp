@@ -298,7 +298,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // The options are one command line: Enter never breaks it.
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
   }
-  if (watched == Memo1->viewport() && event->type() == QEvent::DragEnter &&
+  if (event->type() == QEvent::DragEnter && watched->parent() == Memo1 &&
       static_cast<QDragEnterEvent*>(event)->mimeData()->hasUrls()) {
     // A file dropped on the options box is not taken in, not even as text.
     event->ignore();
