@@ -14,6 +14,8 @@ int process_id();
 
 // True when `path` names an existing file or directory.
 bool file_exists(const std::string& path);
+// True when `path` names an existing file that is not a folder.
+bool is_file(const std::string& path);
 // Size in bytes, or -1 when the file does not exist.
 int64_t file_size(const std::string& path);
 // Deletes a file; true when it is gone afterwards (also when it never existed).

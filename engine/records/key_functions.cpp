@@ -106,6 +106,22 @@ std::string suffix(std::string_view str, std::string_view my_suffix) {
   return out;
 }
 
+std::vector<std::string> split_escaped(std::string_view text, char separator) {
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '`' && i + 1 < text.size() && text[i + 1] == separator) {
+      pieces.back().push_back(separator);
+      ++i;
+    } else if (c == separator) {
+      pieces.emplace_back();
+    } else {
+      pieces.back().push_back(c);
+    }
+  }
+  return pieces;
+}
+
 std::string gsubstring(std::string_view oldpart, std::string_view newpart,
                        std::string_view oldstr) {
   if (oldpart.empty()) return std::string(oldstr);
@@ -153,6 +169,7 @@ Replacement::Replacement(std::string_view from, std::string_view to, uint64_t ma
     return;
   }
   pattern_ = &Regex::get(from);
+  empty_pattern_ = from.empty();
   // "$N" stands for a group only when the pattern has a parenthesised part; otherwise the
   // replacement is literal text throughout.
   size_t open = from.find('(');
@@ -182,7 +199,7 @@ Replacement::Replacement(std::string_view from, std::string_view to, uint64_t ma
 
 void Replacement::apply(std::string_view value, std::string* out) const {
   out->clear();
-  if (identity_) {
+  if (identity_ || (empty_pattern_ && !value.empty())) {
     out->assign(value);
     return;
   }

@@ -33,6 +33,10 @@ std::string decode_affix(std::string_view text);
 std::string prefix(std::string_view str, std::string_view my_prefix);
 std::string suffix(std::string_view str, std::string_view my_suffix);
 
+// `text` cut at every `separator` that has no backquote before it; a backquote before the
+// separator is dropped (the separator stays in the piece), any other backquote stays.
+std::vector<std::string> split_escaped(std::string_view text, char separator);
+
 // Every occurrence of the literal `oldpart` in `oldstr` replaced by `newpart`, left to right
 // without overlap. An empty `oldpart` changes nothing.
 std::string gsubstring(std::string_view oldpart, std::string_view newpart, std::string_view oldstr);
@@ -55,6 +59,7 @@ class Replacement {
   // Writes `value` with the replacements made to `*out`. Each search looks at the rest of the
   // value behind the previous match as a text of its own (so "^" anchors at the start of that
   // rest). An empty match is replaced and ends the replacements, so every pattern terminates.
+  // An empty `from` leaves a value that is not empty unchanged (an empty value becomes `to`).
   void apply(std::string_view value, std::string* out) const;
   // True when apply always gives the value unchanged (`from` equals `to`).
   bool is_identity() const { return identity_; }
@@ -73,6 +78,7 @@ class Replacement {
   int group_slots_ = 1;
   uint64_t max_ = 0;
   bool identity_ = false;
+  bool empty_pattern_ = false;
 };
 
 std::string replace(std::string_view my_string, std::string_view from, std::string_view to,

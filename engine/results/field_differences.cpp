@@ -22,6 +22,7 @@
 #include "engine/records/csv.h"
 #include "engine/records/field_lists.h"
 #include "engine/records/key_functions.h"
+#include "engine/results/difference_functions.h"
 #include "engine/results/field_difference_info.h"
 #include "engine/results/record_fetch.h"
 
@@ -475,8 +476,16 @@ std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state) {
     settings.difi_keys = include_fields(state, &settings.INCLUDE_FIELDS);
   }
   settings.include_found = settings.INCLUDE_FIELDS.size();
-  // --difa_fun: the function file is found and loaded at this point; its rules then reach the
-  // comparison through settings.functions.
+  if (state.OPTION_VALUES.has("--difa_fun")) {
+    DifaFunctionOptions options;
+    options.difa_ci = state.option_is("--difa_ci", "1");
+    options.utf8_1 = !state.option("--utf81").empty() && !state.option_is("--utf81", "0");
+    options.utf8_2 = !state.option("--utf82").empty() && !state.option_is("--utf82", "0");
+    options.debug = state.option_is("--debug", "2") ? 2 : state.option_is("--debug", "1") ? 1 : 0;
+    settings.functions =
+        load_difa_fun_file(difa_fun_test_for_file(state.option("--difa_fun"), state.input1.name),
+                           options, state.out());
+  }
   if (state.OPTION_VALUES.has("--difa_info1")) {
     settings.INFO_FIELDS1 = info_fields(state, 1, state.option("--difa_info1"));
   }
