@@ -164,7 +164,18 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   // --- what the walk tells ---
 
-  void begin(ComparisonPath path) override { merge_path_ = path == ComparisonPath::kMerge; }
+  void begin(ComparisonPath path) override {
+    merge_path_ = path == ComparisonPath::kMerge;
+    if (!merge_path_) return;
+    // The intermediate files, looked up once (each appears with its first line).
+    OutputFiles& o = state_.outputs;
+    both_selection_[0] = &o.get(names_.debug_file1_merged_key_both_in_file1_and_file2);
+    both_selection_[1] = &o.get(names_.debug_file2_merged_key_both_in_file1_and_file2);
+    only_selection_[0] = &o.get(names_.debug_file1_merged_key_only_in_file1);
+    only_selection_[1] = &o.get(names_.debug_file2_merged_key_only_in_file2);
+    inner_pairs_ = &o.get(names_.debug_joined_key_both_in_file1_and_file2);
+    left_pairs_ = &o.get(names_.debug_joined_key_file1_leftjoin);
+  }
   bool wants_pairs() const override { return join_ || joinleft_; }
 
   void record_in_both(int file, std::string_view key, RecordRef record) override {
@@ -173,9 +184,7 @@ class ValueJoinWriter : public ValueJoinFiles {
       marks_[file - 1].set(record.record_number, kInBoth);
       return;
     }
-    write_selection_line(file == 1 ? names_.debug_file1_merged_key_both_in_file1_and_file2
-                                   : names_.debug_file2_merged_key_both_in_file1_and_file2,
-                         &last_both_line_[file - 1], record, key);
+    write_selection_line(*both_selection_[file - 1], &last_both_line_[file - 1], record, key);
   }
 
   void record_only_in(int file, std::string_view key, RecordRef record) override {
@@ -185,9 +194,7 @@ class ValueJoinWriter : public ValueJoinFiles {
       return;
     }
     if (value_) {
-      write_selection_line(file == 1 ? names_.debug_file1_merged_key_only_in_file1
-                                     : names_.debug_file2_merged_key_only_in_file2,
-                           nullptr, record, key);
+      write_selection_line(*only_selection_[file - 1], nullptr, record, key);
     }
     if (joinleft_ && file == 1) {
       line_.clear();
@@ -195,7 +202,7 @@ class ValueJoinWriter : public ValueJoinFiles {
       line_ += ',';
       append_number(record.offset);
       line_ += ",,\r\n";
-      state_.outputs.get(names_.debug_joined_key_file1_leftjoin).write_raw(line_);
+      left_pairs_->write_raw(line_);
     }
   }
 
@@ -217,8 +224,8 @@ class ValueJoinWriter : public ValueJoinFiles {
     line_ += ',';
     append_number(record2.offset);
     line_ += "\r\n";
-    if (join_) state_.outputs.get(names_.debug_joined_key_both_in_file1_and_file2).write_raw(line_);
-    if (joinleft_) state_.outputs.get(names_.debug_joined_key_file1_leftjoin).write_raw(line_);
+    if (join_) inner_pairs_->write_raw(line_);
+    if (joinleft_) left_pairs_->write_raw(line_);
   }
 
   void key_done(std::string_view, KeyClass) override { ++keys_done_; }
@@ -274,7 +281,7 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   // A sort-key line of a selected record into an intermediate file; with `last` a line equal
   // to the one last written there is left out.
-  void write_selection_line(const std::string& file, std::string* last, RecordRef record,
+  void write_selection_line(OutputFile& file, std::string* last, RecordRef record,
                             std::string_view key) {
     line_.clear();
     append_sort_key_line(&line_, record.record_number, record.offset, key);
@@ -282,7 +289,7 @@ class ValueJoinWriter : public ValueJoinFiles {
       if (*last == line_) return;
       last->assign(line_);
     }
-    state_.outputs.get(file).write_raw(line_);
+    file.write_raw(line_);
   }
 
   // --- writing records ---
@@ -586,6 +593,11 @@ class ValueJoinWriter : public ValueJoinFiles {
   uint64_t paired_key_ = UINT64_MAX;
   uint64_t paired_record_ = 0;
   std::string last_both_line_[2];
+  // The intermediate files of the merge path.
+  OutputFile* both_selection_[2] = {};
+  OutputFile* only_selection_[2] = {};
+  OutputFile* inner_pairs_ = nullptr;
+  OutputFile* left_pairs_ = nullptr;
   std::string line_;
 };
 
