@@ -6,7 +6,6 @@
 #include <map>
 #include <set>
 
-#include "engine/cli/argparse.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
@@ -118,6 +117,22 @@ std::vector<std::string_view> tab_columns(std::string_view line) {
   }
 }
 
+// The part of `name` up to and including its last path separator; empty when there is none or
+// when it is "./".
+std::string folder_part(const std::string& name) {
+  const char separator = host::path_separator();
+  const size_t last = name.rfind(separator);
+  if (last == std::string::npos) return "";
+  std::string folder = name.substr(0, last + 1);
+  return folder == std::string(".") + separator ? "" : folder;
+}
+
+// The part of `name` after its last path separator.
+std::string_view base_name(std::string_view name) {
+  const size_t last = name.rfind(host::path_separator());
+  return last == std::string_view::npos ? name : name.substr(last + 1);
+}
+
 }  // namespace
 
 std::string sort_dif_a(std::string_view value, const Separator& separator) {
@@ -136,12 +151,10 @@ std::string sort_dif_a(std::string_view value, const Separator& separator) {
 }
 
 std::string difa_fun_test_for_file(const std::string& file_fun_option, const std::string& file1) {
-  const char separator = host::path_separator();
-  const size_t last = file_fun_option.rfind(separator);
-  std::string folder = last == std::string::npos ? "" : file_fun_option.substr(0, last + 1);
-  if (folder.empty() || folder == std::string(".") + separator) folder = path_dirname(file1);
-  const std::string base =
-      last == std::string::npos ? file_fun_option : file_fun_option.substr(last + 1);
+  std::string folder = folder_part(file_fun_option);
+  if (folder.empty()) folder = folder_part(file1);
+  if (folder.empty()) folder = host::current_directory_with_separator();
+  const std::string base(base_name(file_fun_option));
   // On a file system that tells letter cases apart the name is tried as written first; the
   // folder is never lower-cased.
   for (const std::string& name : {folder + base, folder + lower(base)}) {
@@ -230,7 +243,7 @@ std::unique_ptr<DifaFunctionFile> load_difa_fun_file(const std::string& infile,
                        "#");
     }
   }
-  return std::make_unique<DifaFunctionFile>(lower(path_basename(infile)), std::move(rules), options,
+  return std::make_unique<DifaFunctionFile>(lower(base_name(infile)), std::move(rules), options,
                                             trace);
 }
 
