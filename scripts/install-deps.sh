@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libre2-dev libgtest-dev libgmock-dev libbenchmark-dev python3 time)
 # The window program morvaneGI (Qt 6 Widgets) and its tests under a virtual X server.
 packages+=(qt6-base-dev xvfb xauth fonts-dejavu-core)
+# The manual's PDF test reads the PDF with pdftotext and pdfinfo.
+packages+=(poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
