@@ -23,14 +23,15 @@ normalise() {
 text=$(pdftotext "$pdf" - | normalise)
 failed=0
 checked=0
-# Headings of levels 1 and 2, without the leading hashes and Markdown code marks.
+# Headings of levels 1 and 2 (outside code blocks), without the hashes and code marks.
 while IFS= read -r heading; do
   checked=$((checked + 1))
   if ! grep -qF -- "$(normalise <<<"$heading")" <<<"$text"; then
     echo "FAIL: heading not found in the PDF: $heading"
     failed=1
   fi
-done < <(grep -E '^#{1,2} ' "$manual" | sed -E 's/^#+ //; s/`//g' | tr -s ' ')
+done < <(awk '/^```/ {code = !code; next} !code && /^##? /' "$manual" |
+  sed -E 's/^#+ //; s/`//g' | tr -s ' ')
 
 # The pages are numbered: the last page's number stands on it.
 if ! pdftotext -f "$pages" -l "$pages" "$pdf" - | grep -qx "$pages"; then
