@@ -27,17 +27,17 @@ constexpr const char* kMandatoryColumns[] = {"comment",   "fieldname1", "fieldna
                                              "function1", "function2",  "param1",
                                              "param2",    "value1",     "value2"};
 
-DifaFunctionKind function_kind(std::string_view name) {
-  static const std::map<std::string_view, DifaFunctionKind> kinds = {
-      {"leftpad", DifaFunctionKind::kLeftpad}, {"rightpad", DifaFunctionKind::kRightpad},
-      {"replace", DifaFunctionKind::kReplace}, {"match", DifaFunctionKind::kMatch},
-      {"trim", DifaFunctionKind::kTrim},       {"ltrim", DifaFunctionKind::kLtrim},
-      {"rtrim", DifaFunctionKind::kRtrim},     {"lower", DifaFunctionKind::kLower},
-      {"upper", DifaFunctionKind::kUpper},     {"prefix", DifaFunctionKind::kPrefix},
-      {"suffix", DifaFunctionKind::kSuffix},   {"sort", DifaFunctionKind::kSort},
+KeyFunctionKind function_kind(std::string_view name) {
+  static const std::map<std::string_view, KeyFunctionKind> kinds = {
+      {"leftpad", KeyFunctionKind::kLeftpad}, {"rightpad", KeyFunctionKind::kRightpad},
+      {"replace", KeyFunctionKind::kReplace}, {"match", KeyFunctionKind::kMatch},
+      {"trim", KeyFunctionKind::kTrim},       {"ltrim", KeyFunctionKind::kLtrim},
+      {"rtrim", KeyFunctionKind::kRtrim},     {"lower", KeyFunctionKind::kLower},
+      {"upper", KeyFunctionKind::kUpper},     {"prefix", KeyFunctionKind::kPrefix},
+      {"suffix", KeyFunctionKind::kSuffix},   {"sort", KeyFunctionKind::kSort},
   };
   auto it = kinds.find(name);
-  return it == kinds.end() ? DifaFunctionKind::kNone : it->second;
+  return it == kinds.end() ? KeyFunctionKind::kUnknown : it->second;
 }
 
 // The integer part of the number at the start of `text`, kept within a safe range.
@@ -54,27 +54,27 @@ void prepare_side(DifaRuleSide* side, std::string_view option) {
   side->params = split_escaped(side->param, ',');
   const Regex* compiled = nullptr;
   switch (side->kind) {
-    case DifaFunctionKind::kLeftpad:
-    case DifaFunctionKind::kRightpad:
+    case KeyFunctionKind::kLeftpad:
+    case KeyFunctionKind::kRightpad:
       side->length = integer_parameter(side->parameter(1));
       side->text = side->parameter(2);
       break;
-    case DifaFunctionKind::kReplace:
+    case KeyFunctionKind::kReplace:
       side->replacement =
           Replacement(side->parameter(1), side->parameter(2),
                       static_cast<uint64_t>(std::max(0LL, integer_parameter(side->parameter(3)))));
       compiled = side->replacement.pattern();
       break;
-    case DifaFunctionKind::kMatch:
+    case KeyFunctionKind::kMatch:
       side->pattern = &Regex::get(side->parameter(1));
       side->groups = parse_group_list(side->parameter(2, kZero));
       compiled = side->pattern;
       break;
-    case DifaFunctionKind::kPrefix:
-    case DifaFunctionKind::kSuffix:
+    case KeyFunctionKind::kPrefix:
+    case KeyFunctionKind::kSuffix:
       side->text = decode_affix(side->parameter(1));
       break;
-    case DifaFunctionKind::kSort:
+    case KeyFunctionKind::kSort:
       side->split = !side->parameter(1).empty();
       if (side->split) {
         side->separator = Separator::make(side->parameter(1));
@@ -104,17 +104,6 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return lines;
-}
-
-std::vector<std::string_view> tab_columns(std::string_view line) {
-  std::vector<std::string_view> columns;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = line.find('\t', start);
-    columns.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return columns;
-    start = tab + 1;
-  }
 }
 
 // The part of `name` up to and including its last path separator; empty when there is none or
@@ -171,7 +160,9 @@ std::vector<DifaRule> parse_difa_fun_text(std::string_view text, bool difa_ci,
 
   // The column of each name; of two equal names the later counts.
   std::map<std::string_view, size_t> column_of;
-  const std::vector<std::string_view> header = tab_columns(lines[0]);
+  const Separator tab = Separator::make("\t");
+  std::vector<std::string_view> header, cells;
+  split_fields(lines[0], tab, &header);
   for (size_t i = 0; i < header.size(); ++i) column_of[header[i]] = i;
   size_t column[std::size(kMandatoryColumns)];
   for (size_t i = 0; i < std::size(kMandatoryColumns); ++i) {
@@ -195,7 +186,7 @@ std::vector<DifaRule> parse_difa_fun_text(std::string_view text, bool difa_ci,
   };
 
   for (size_t n = 1; n < lines.size(); ++n) {
-    const std::vector<std::string_view> cells = tab_columns(lines[n]);
+    split_fields(lines[n], tab, &cells);
     auto cell = [&](int which) {
       size_t at = column[which];
       return at < cells.size() ? std::string(cells[at]) : std::string();
@@ -280,17 +271,18 @@ void DifaFunctionFile::function_values_test(const DifaRuleSide& side, std::strin
   std::string& value = *vgl_value;
   result_.clear();
   switch (side.kind) {
-    case DifaFunctionKind::kNone:
+    case KeyFunctionKind::kUnknown:
+    case KeyFunctionKind::kSplit:
       return;
-    case DifaFunctionKind::kLeftpad:
+    case KeyFunctionKind::kLeftpad:
       (utf8 ? leftpad_utf8 : leftpad)(value, side.length, side.text, &result_);
       break;
-    case DifaFunctionKind::kRightpad:
+    case KeyFunctionKind::kRightpad:
       (utf8 ? rightpad_utf8 : rightpad)(value, side.length, side.text, &result_);
       break;
-    case DifaFunctionKind::kReplace:
-    case DifaFunctionKind::kMatch: {
-      const bool replace = side.kind == DifaFunctionKind::kReplace;
+    case KeyFunctionKind::kReplace:
+    case KeyFunctionKind::kMatch: {
+      const bool replace = side.kind == KeyFunctionKind::kReplace;
       if (replace) {
         side.replacement.apply(value, &result_);
       } else {
@@ -310,29 +302,29 @@ void DifaFunctionFile::function_values_test(const DifaRuleSide& side, std::strin
       }
       break;
     }
-    case DifaFunctionKind::kTrim:
+    case KeyFunctionKind::kTrim:
       result_.assign(trim(value));
       break;
-    case DifaFunctionKind::kLtrim:
+    case KeyFunctionKind::kLtrim:
       result_.assign(ltrim(value));
       break;
-    case DifaFunctionKind::kRtrim:
+    case KeyFunctionKind::kRtrim:
       result_.assign(rtrim(value));
       break;
-    case DifaFunctionKind::kLower:
+    case KeyFunctionKind::kLower:
       lower_in_place(&value);
       return;
-    case DifaFunctionKind::kUpper:
+    case KeyFunctionKind::kUpper:
       upper_in_place(&value);
       return;
-    case DifaFunctionKind::kPrefix:
+    case KeyFunctionKind::kPrefix:
       result_ = side.text;
       result_ += value;
       break;
-    case DifaFunctionKind::kSuffix:
+    case KeyFunctionKind::kSuffix:
       value += side.text;
       return;
-    case DifaFunctionKind::kSort:
+    case KeyFunctionKind::kSort:
       if (!side.split) return;
       result_ = sort_dif_a(value, side.separator);
       break;

@@ -12,6 +12,7 @@
 
 #include "engine/records/fields.h"
 #include "engine/records/key_functions.h"
+#include "engine/records/key_spec.h"
 #include "engine/results/field_difference_info.h"
 
 namespace morvane {
@@ -19,29 +20,15 @@ namespace morvane {
 class OutputFile;
 class Regex;
 
-enum class DifaFunctionKind {
-  kNone,  // no function, or a name that is not a function of the file: nothing happens
-  kLeftpad,
-  kRightpad,
-  kReplace,
-  kMatch,
-  kTrim,
-  kLtrim,
-  kRtrim,
-  kLower,
-  kUpper,
-  kPrefix,
-  kSuffix,
-  kSort,
-};
-
 // One side of a rule: the field it is for ("*" for every field), the function and its
 // parameter text as stored (lower-cased with --difa_ci), and what applying it needs.
 struct DifaRuleSide {
   std::string fieldname;
   std::string function;
   std::string param;
-  DifaFunctionKind kind = DifaFunctionKind::kNone;
+  // The function; kUnknown for none, or for a name that is not a function of the file (which
+  // does nothing). The key language's "split" is not one of them.
+  KeyFunctionKind kind = KeyFunctionKind::kUnknown;
   std::vector<std::string> params;  // the parameters, backquote-comma read as a comma
 
   long long length = 0;            // leftpad, rightpad
