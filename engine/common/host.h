@@ -33,6 +33,13 @@ std::string current_directory_with_separator();
 char path_separator();
 // Text of the last system error (errno).
 std::string last_error_text();
+// Large blocks of memory straight from the system, for arrays that grow: a block grows in place
+// or moves without being copied where the system allows, and is backed by large pages where
+// the system offers them (far fewer page faults on first touch). The new bytes are zero.
+// Allocation failures throw std::bad_alloc.
+void* allocate_block(size_t bytes);
+void* resize_block(void* block, size_t old_bytes, size_t new_bytes);
+void free_block(void* block, size_t bytes);
 
 // A file opened for reading with byte offsets. Read errors throw HostFailure.
 class InputFile {

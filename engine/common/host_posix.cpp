@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
@@ -164,6 +165,39 @@ void OutputHandle::close() {
   }
   fd_ = -1;
 }
+
+namespace {
+void advise_large_pages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  madvise(block, bytes, MADV_HUGEPAGE);
+#else
+  (void)block, (void)bytes;
+#endif
+}
+}  // namespace
+
+void* allocate_block(size_t bytes) {
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  advise_large_pages(block, bytes);
+  return block;
+}
+
+void* resize_block(void* block, size_t old_bytes, size_t new_bytes) {
+#ifdef MREMAP_MAYMOVE
+  void* moved = mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) throw std::bad_alloc();
+  advise_large_pages(moved, new_bytes);
+  return moved;
+#else
+  void* moved = allocate_block(new_bytes);
+  std::memcpy(moved, block, old_bytes < new_bytes ? old_bytes : new_bytes);
+  free_block(block, old_bytes);
+  return moved;
+#endif
+}
+
+void free_block(void* block, size_t bytes) { munmap(block, bytes); }
 
 namespace {
 void (*interrupt_handler)() = nullptr;

@@ -257,17 +257,80 @@ GrowingArray<KeyIndex::Entry>& sort_scratch() {
 
 void KeyIndex::release_sort_room() { sort_scratch() = GrowingArray<Entry>(); }
 
+// A group larger than this is distributed in place, so that the working room of the sorts
+// stays small (and in the cache) instead of as large as the index.
+constexpr size_t kSortedWithRoomUpTo = size_t{1} << 18;
+
+// American flag sort by the key byte at `depth`: the entries are counted into groups, and each
+// entry is swapped into its group's next free place until every group holds its own; then each
+// group goes on with the next byte, in place while it is large, else with the working room.
+uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count) {
+  if (n <= kSortedWithRoomUpTo) {
+    GrowingArray<Entry>& scratch = sort_scratch();
+    scratch.reserve(n);
+    return radix_sort(data, scratch.begin(), n, depth, false, known_count);
+  }
+  size_t count[257];
+  size_t low = 256, high = 0;
+  for (;;) {
+    if (known_count != nullptr) {
+      for (size_t g = 0; g < 257; ++g) count[g] = known_count[g];
+      known_count = nullptr;
+    } else {
+      std::fill(count, count + 257, 0);
+      for (size_t i = 0; i < n; ++i) ++count[group_of(data[i], depth)];
+    }
+    low = 256, high = 0;
+    for (size_t g = 0; g < 257; ++g) {
+      if (count[g] != 0) {
+        low = std::min(low, g);
+        high = g;
+      }
+    }
+    if (high == 0 || low != high) break;
+    ++depth;  // one byte value for all
+  }
+  if (high == 0) {
+    // Equal keys: by record number (usually in that order already).
+    auto by_record = [](const Entry& a, const Entry& b) {
+      return a.record_and_length < b.record_and_length;
+    };
+    if (!std::is_sorted(data, data + n, by_record)) std::sort(data, data + n, by_record);
+    return 1;
+  }
+  size_t start[257], next[257];
+  size_t position = 0;
+  for (size_t g = low; g <= high; ++g) {
+    start[g] = next[g] = position;
+    position += count[g];
+  }
+  for (size_t g = low; g <= high; ++g) {
+    const size_t end = start[g] + count[g];
+    while (next[g] < end) {
+      Entry carried = data[next[g]];
+      size_t h = group_of(carried, depth);
+      while (h != g) {
+        std::swap(carried, data[next[h]]);
+        ++next[h];
+        h = group_of(carried, depth);
+      }
+      data[next[g]++] = carried;
+    }
+  }
+  uint64_t distinct = 0;
+  for (size_t g = low; g <= high; ++g) {
+    if (count[g] == 0) continue;
+    distinct += sort_in_place(data + start[g], count[g], g == 0 ? depth : depth + 1, nullptr);
+  }
+  return distinct;
+}
+
 void KeyIndex::sort() {
   size_t n = entries_.size();
   if (sorted_count_ == n && counted_ == n && !counting_each_key_) return;
   uint64_t distinct = 0;
   if (sorted_count_ < n) {
     keep_record_keys();  // the entries move
-    // The new entries are sorted with the scratch room; when some were sorted before, both
-    // are merged into the scratch room, which then becomes the index's storage. Distinct keys
-    // are counted on the way.
-    GrowingArray<Entry>& scratch = sort_scratch();
-    scratch.resize_for_overwrite(n);
     // A short sorted start (entries that merely happened to come in order) is not worth a
     // merge pass over everything: it is sorted with the rest.
     if (sorted_count_ < n / 8) sorted_count_ = 0;
@@ -276,22 +339,29 @@ void KeyIndex::sort() {
     const uint32_t* known = sorted_count_ == first_byte_counted_from_ && added <= UINT32_MAX
                                 ? first_byte_count_
                                 : nullptr;
-    uint64_t distinct_added = radix_sort(sorted_end, scratch.begin(), added, 0, false, known);
+    uint64_t distinct_added = sort_in_place(sorted_end, added, 0, known);
     std::fill(std::begin(first_byte_count_), std::end(first_byte_count_), 0);
     first_byte_counted_from_ = n;
     if (sorted_count_ == 0) {
       distinct = distinct_added;
     } else {
-      const Entry *a = entries_.begin(), *b = sorted_end;
-      Entry* out = scratch.begin();
-      auto put = [&](const Entry& e) {
-        if (out == scratch.begin() || compare_keys(out[-1], e) != 0) ++distinct;
-        *out++ = e;
-      };
-      while (a != sorted_end && b != entries_.end()) put(less(*b, *a) ? *b++ : *a++);
-      while (a != sorted_end) put(*a++);
-      while (b != entries_.end()) put(*b++);
-      entries_.swap(scratch);
+      // The new entries move aside and both runs are merged from the back, so that only the
+      // new entries need room of their own.
+      GrowingArray<Entry>& scratch = sort_scratch();
+      scratch.resize_for_overwrite(added);
+      std::memcpy(static_cast<void*>(scratch.begin()), sorted_end, added * sizeof(Entry));
+      Entry* a = sorted_end;           // behind the old entries still to place
+      const Entry* b = scratch.end();  // behind the new ones
+      Entry* out = entries_.end();
+      while (b != scratch.begin()) {
+        // On equal keys the old entry goes first, so it is placed last here.
+        if (a != entries_.begin() && less(b[-1], a[-1])) {
+          *--out = *--a;
+        } else {
+          *--out = *--b;
+        }
+      }
+      for (size_t i = 0; i < n; ++i) distinct += i == 0 || !same_key(i, i - 1);
     }
     sorted_count_ = n;
   } else {

@@ -3,7 +3,9 @@
 // entry alone, and longer keys keep their first 8 bytes there, so that most comparisons never
 // touch the arena that holds the longer keys. Sorting orders the entries by key bytes (byte order),
 // then by record number; the index remembers how many leading entries are sorted, so a later sort
-// only sorts the new entries and merges them in.
+// only sorts the new entries and merges them in. The sort is a most-significant-byte radix sort
+// whose large groups are distributed in place: its working room stays a few megabytes, not the
+// size of the index.
 //
 // Entering the same key twice for the same record keeps one entry; the record's entries so far
 // serve for that check.
@@ -26,23 +28,24 @@
 #include <utility>
 #include <vector>
 
+#include "engine/common/host.h"
+
 namespace morvane {
 
 // A growing array of trivially copyable items whose memory grows in place where the system
-// allows (large blocks are remapped rather than copied), without zero-filling.
+// allows (large blocks come from the system and are remapped rather than copied), without
+// zero-filling.
 template <typename T>
 class GrowingArray {
  public:
   GrowingArray() = default;
-  ~GrowingArray() { std::free(data_); }
+  ~GrowingArray() { free_storage(); }
   GrowingArray(const GrowingArray&) = delete;
   GrowingArray& operator=(const GrowingArray&) = delete;
   GrowingArray(GrowingArray&& other) noexcept { swap(other); }
   GrowingArray& operator=(GrowingArray&& other) noexcept {
     if (this != &other) {
-      std::free(data_);
-      data_ = nullptr;
-      size_ = capacity_ = 0;
+      free_storage();
       swap(other);
     }
     return *this;
@@ -82,13 +85,36 @@ class GrowingArray {
   }
 
  private:
+  // From this size on the storage is a block of the system's (host::allocate_block): the heap
+  // would copy a large array on many of its growths, touching new pages each time.
+  static constexpr size_t kBlockBytes = size_t{1} << 20;
+
+  static bool is_block(size_t capacity) { return capacity * sizeof(T) >= kBlockBytes; }
   void grow(size_t needed) {
     size_t capacity = capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 2;
     if (capacity < needed) capacity = needed;
-    void* grown = std::realloc(data_, capacity * sizeof(T));
-    if (grown == nullptr) throw std::bad_alloc();
+    void* grown;
+    if (!is_block(capacity)) {
+      grown = std::realloc(data_, capacity * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+    } else if (is_block(capacity_)) {
+      grown = host::resize_block(data_, capacity_ * sizeof(T), capacity * sizeof(T));
+    } else {
+      grown = host::allocate_block(capacity * sizeof(T));
+      if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
+      std::free(data_);
+    }
     data_ = static_cast<T*>(grown);
     capacity_ = capacity;
+  }
+  void free_storage() {
+    if (is_block(capacity_)) {
+      host::free_block(data_, capacity_ * sizeof(T));
+    } else {
+      std::free(data_);
+    }
+    data_ = nullptr;
+    size_ = capacity_ = 0;
   }
 
   T* data_ = nullptr;
@@ -197,6 +223,10 @@ class KeyIndex {
   // `known_count`, when given, holds the counts of the groups at `depth` (as group_of).
   uint64_t radix_sort(Entry* data, Entry* other, size_t n, size_t depth, bool into_other,
                       const uint32_t* known_count = nullptr);
+  // Sorts the `n` entries at `data` (keys agreeing in their first `depth` bytes) where they
+  // are, with working room only for groups of moderate size. Returns the number of distinct
+  // keys.
+  uint64_t sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count);
   // 0 when the key ends before byte `depth`, else 1 + that byte.
   uint64_t group_of(const Entry& e, size_t depth) const;
   // Inserts entry `index` into the table of new distinct keys; true when its key was new.

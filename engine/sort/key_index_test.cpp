@@ -67,14 +67,17 @@ TEST(KeyIndexTest, SortAgreesWithByteOrderOnRandomKeys) {
   for (int round = 0; round < 20; ++round) {
     KeyIndex index;
     std::vector<std::pair<std::string, uint64_t>> expected;
-    // The first rounds are large enough for several distribution passes.
-    int count = round < 3 ? 100000 : 300;
+    // The first rounds are large enough for passes in place (above 2^18 entries), the third
+    // for several distribution passes.
+    int count = round < 2 ? 270000 : (round == 2 ? 100000 : 300);
     for (int record = 1; record <= count; ++record) {
       std::string key = random() % 3 == 0 ? "shared-prefix-" : "";
       for (size_t n = random() % 24; n > 0; --n) key += alphabet[random() % sizeof alphabet];
       if (index.add(key, record, 0)) expected.emplace_back(key, record);
       // A short sorted start, sorted again with the many entries behind it.
       if (round % 4 == 2 && record == count / 10) index.count_distinct();
+      // A sorted half, and as many entries behind it merged in.
+      if (round == 2 && record == count / 2) index.count_distinct();
     }
     // Sort in two steps as the key store does: part, then the rest merged in.
     if (round % 2 == 1) index.count_distinct();
