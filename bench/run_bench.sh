@@ -83,6 +83,48 @@ echo "merge path / Unix way time:  $merge_ratio (target 0.50: $(verdict "$merge_
 echo "in-memory peak / sort-key line bytes ($((sort_key_bytes / 1048576)) MB): $bytes_ratio" \
      "(target below 3: $(verdict "$bytes_ratio" 2.9999))"
 
+# A key set larger than the Engine holds in memory: 2 x KEYSET_RECORDS (default 4000000) lines
+# "KEY f2 f3 f4" with about 0.99 x KEYSET_RECORDS distinct keys each, so that the default run
+# writes chunk files and merges. Judged against the same Unix way on the same data, and on peak
+# memory: the default budget (300 MB) plus the read buffers, twice the budget at 64 MB.
+keyset_records=${KEYSET_RECORDS:-4000000}
+keyset_stamp="$(sha1sum "$here/generate_keyset_data.py" | cut -c1-12)-$keyset_records"
+if [ "$(cat keyset.stamp 2>/dev/null)" != "$keyset_stamp" ]; then
+  echo "Generating 2 x $keyset_records lines of the large key set in $work ..."
+  python3 "$here/generate_keyset_data.py" . "$keyset_records"
+  echo "$keyset_stamp" > keyset.stamp
+fi
+sed -e 's/cut -f1 \.\.\/file\$n.txt/cut -d" " -f1 ..\/keys$n.txt/' unix_way.sh > unix_keyset.sh
+measure keyset_unix bash ../unix_keyset.sh
+keyset_unix_s=$seconds
+measure keyset_default "$engine" ../keys1.txt ../keys2.txt
+keyset_default_s=$seconds keyset_default_kb=$peak_kb
+measure keyset_merge "$engine" ../keys1.txt ../keys2.txt --largefiles=64
+keyset_merge_s=$seconds keyset_merge_kb=$peak_kb
+for run in keyset_default keyset_merge; do
+  for f in "${key_files[@]}"; do
+    if ! tr -d '\r' < "$run/$f" | cmp -s - "keyset_unix/$f"; then
+      echo "MISMATCH: $run/$f differs from the Unix way's $f"
+      status=1
+    fi
+  done
+done
+rm -f keyset_unix/sorted?.txt
+keyset_default_ratio=$(ratio "$keyset_default_s" "$keyset_unix_s")
+keyset_merge_ratio=$(ratio "$keyset_merge_s" "$keyset_unix_s")
+echo
+printf '%-34s %10s %12s\n' "large key set (2 x $keyset_records lines)" "wall s" "peak MB"
+printf '%-34s %10s\n' "sort/uniq/comm" "$keyset_unix_s"
+printf '%-34s %10s %12d\n' "morvane, default options" "$keyset_default_s" "$((keyset_default_kb / 1024))"
+printf '%-34s %10s %12d\n' "morvane, --largefiles=64" "$keyset_merge_s" "$((keyset_merge_kb / 1024))"
+echo "default / Unix way time:     $keyset_default_ratio (target 0.30: $(verdict "$keyset_default_ratio" 0.30))"
+echo "--largefiles=64 / Unix way:  $keyset_merge_ratio (target 0.35: $(verdict "$keyset_merge_ratio" 0.35))"
+# The read buffers: a few blocks of 1 MB; 310 MB leaves room for them.
+echo "default peak: $((keyset_default_kb / 1024)) MB (target 310 MB:" \
+     "$(verdict "$keyset_default_kb" $((310 * 1024))))," \
+     "--largefiles=64 peak: $((keyset_merge_kb / 1024)) MB (target below 128 MB:" \
+     "$(verdict "$keyset_merge_kb" $((128 * 1024 - 1))))"
+
 # The field difference report (--difa) on two CSV files of DIFA_ROWS rows (default 1000000)
 # with the same ids, file 2's columns in another order and 1 % of rows with one field changed:
 # every changed row must be reported. At --difa_level=1 every pair is written (about 1 GB).
