@@ -12,6 +12,7 @@
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
+#include "engine/common/progress.h"
 #include "engine/records/headers.h"
 #include "engine/records/input_reading.h"
 #include "engine/results/debug_files.h"
@@ -108,18 +109,26 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   writers.add(field_differences.get());
 
   prepare_memory_budget(state);
-  read_input_file(state, 1);
-  read_input_file(state, 2);
+  for (int file = 1; file <= 2; ++file) {
+    const int64_t size = host::file_size(state.input(file).name);
+    terminal_progress().phase("reading file " + std::to_string(file),
+                              size > 0 ? static_cast<uint64_t>(size) : 0);
+    read_input_file(state, file);
+  }
 
+  terminal_progress().phase("comparing keys", 0);
   compare_keys(state, writers);
+  if (value_files) terminal_progress().phase("writing value and join files", 0);
   write_value_files(state, value_files.get());
   if (!state.option_is("--debug", "0")) write_debug_unions(state);
   if (field_differences) finish_field_differences(state, field_differences.get());
 
+  terminal_progress().clear();
   return print_summary(state);
 }
 
 void report_host_failure(RunState& state, const char* text) {
+  terminal_progress().clear();
   try {
     state.out().flush();  // what was printed before the failure comes first
   } catch (...) {
@@ -173,7 +182,9 @@ int run_engine(const std::vector<std::string>& args) {
   int status = 0;
   interrupted_run = &state;
   host::on_interrupt(remove_files_on_interrupt);
+  start_terminal_progress();
   run_guarded(state, status, [&] { status = run_phases(state, args); });
+  terminal_progress().clear();
   // The end-of-run clean-up runs exactly once, whichever way the run ended.
   run_guarded(state, status, [&] { end_of_run_cleanup(state); });
   run_guarded(state, status, [&] {

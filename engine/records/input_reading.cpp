@@ -5,6 +5,7 @@
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/progress.h"
 #include "engine/records/csv.h"
 #include "engine/records/key_spec.h"
 #include "engine/records/record_reader.h"
@@ -47,6 +48,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   uint64_t lastftell = 0;
   bool multiline = false;
   std::string_view text;
+  TerminalProgress& progress = terminal_progress();
   while (reader.next(&text)) {
     if (process.readcontinue == kStop) break;
     ++fnr;
@@ -73,6 +75,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
       }
     }
     lastftell = reader.position();
+    progress.bytes_read(lastftell);
   }
   reader.close();
   input.multilineargv = multiline;

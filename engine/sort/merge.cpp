@@ -8,6 +8,7 @@
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/output.h"
+#include "engine/common/progress.h"
 #include "engine/common/text_order.h"
 #include "engine/sort/key_store.h"
 #include "engine/sort/sort_key_line.h"
@@ -201,6 +202,7 @@ void merge_step(const std::vector<std::string>& inputs, const std::string& outpu
   } else {
     merge_queue(inputs, output, settings);
   }
+  terminal_progress().merge_step();
   if (!settings.keep_chunks) {
     for (const std::string& file : inputs) host::delete_file(file);
   }
