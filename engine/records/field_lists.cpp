@@ -10,28 +10,11 @@
 #include "engine/records/csv.h"
 #include "engine/records/fields.h"
 #include "engine/records/headers.h"
+#include "engine/records/key_functions.h"
 #include "engine/records/record_reader.h"
 
 namespace morvane {
 namespace {
-
-// `text` cut at every `separator` that has no backquote before it; a backquote before the
-// separator is dropped, any other backquote stays.
-std::vector<std::string> split_escaped(std::string_view text, char separator) {
-  std::vector<std::string> pieces(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '`' && i + 1 < text.size() && text[i + 1] == separator) {
-      pieces.back().push_back(separator);
-      ++i;
-    } else if (c == separator) {
-      pieces.emplace_back();
-    } else {
-      pieces.back().push_back(c);
-    }
-  }
-  return pieces;
-}
 
 // The names of a "fnames=" list.
 std::vector<std::string> field_names(std::string_view list) {
