@@ -1,5 +1,8 @@
 #include "engine/cli/result_files.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "engine/cli/argparse.h"
@@ -40,51 +43,34 @@ bool wildcard_matches(std::string_view pattern, std::string_view name) {
 // The names of earlier results, in the order they are removed; the value and join files by
 // their wildcard twins. Temporary files are not among them.
 std::vector<const std::string*> old_result_names(const ResultNames& n) {
-  return {
-      &n.key_both_in_file1_and_file2,
-      &n.key_only_in_file1,
-      &n.key_only_in_file2,
-      &n.key_file1_duplicates,
-      &n.key_file2_duplicates,
-      &n.key_both_in_file1_and_file2_values_file1_files,
-      &n.key_both_in_file1_and_file2_values_file2_files,
-      &n.key_only_in_file1_values_files,
-      &n.key_only_in_file2_values_files,
-      &n.joined_key_both_in_file1_and_file2_values_files,
-      &n.joined_key_file1_leftjoin_values_files,
-      &n.diff_values_file,
-      &n.diff_fields_file,
-      &n.diff_file1,
-      &n.diff_file2,
-      &n.debug_key_file1,
-      &n.debug_key_file1_original,
-      &n.debug_key_file1_adjusted,
-      &n.debug_key_file1_skipped,
-      &n.debug_values_file1_skipped,
-      &n.debug_file1_unique_keys,
-      &n.debug_key_file2,
-      &n.debug_key_file2_original,
-      &n.debug_key_file2_adjusted,
-      &n.debug_key_file2_skipped,
-      &n.debug_values_file2_skipped,
-      &n.debug_file2_unique_keys,
-      &n.debug_file1_or_file2,
-      &n.debug_file1_xor_file2,
-      &n.debug_file1_merged,
-      &n.debug_file2_merged,
-      &n.debug_file1_merged_key_both_in_file1_and_file2,
-      &n.debug_file2_merged_key_both_in_file1_and_file2,
-      &n.debug_file1_merged_key_only_in_file1,
-      &n.debug_file2_merged_key_only_in_file2,
-      &n.debug_file1_merged_key_both_in_file1_and_file2_values,
-      &n.debug_file2_merged_key_both_in_file1_and_file2_values,
-      &n.debug_file1_merged_key_only_in_file1_values,
-      &n.debug_file2_merged_key_only_in_file2_values,
-      &n.debug_joined_key_both_in_file1_and_file2,
-      &n.debug_joined_key_both_in_file1_and_file2_values,
-      &n.debug_joined_key_file1_leftjoin,
-      &n.debug_joined_key_file1_leftjoin_values,
-  };
+  // The files a run writes, the value and join files by their wildcard twins, then the
+  // intermediate files.
+  std::array<const std::string*, 29> run = run_result_files(n);
+  std::vector<const std::string*> names(run.begin(), run.end());
+  const std::string* twins[] = {&n.key_both_in_file1_and_file2_values_file1_files,
+                                &n.key_both_in_file1_and_file2_values_file2_files,
+                                &n.key_only_in_file1_values_files,
+                                &n.key_only_in_file2_values_files,
+                                &n.joined_key_both_in_file1_and_file2_values_files,
+                                &n.joined_key_file1_leftjoin_values_files};
+  std::copy(std::begin(twins), std::end(twins), names.begin() + 5);
+  names.insert(names.end(), {
+                                &n.debug_file1_merged,
+                                &n.debug_file2_merged,
+                                &n.debug_file1_merged_key_both_in_file1_and_file2,
+                                &n.debug_file2_merged_key_both_in_file1_and_file2,
+                                &n.debug_file1_merged_key_only_in_file1,
+                                &n.debug_file2_merged_key_only_in_file2,
+                                &n.debug_file1_merged_key_both_in_file1_and_file2_values,
+                                &n.debug_file2_merged_key_both_in_file1_and_file2_values,
+                                &n.debug_file1_merged_key_only_in_file1_values,
+                                &n.debug_file2_merged_key_only_in_file2_values,
+                                &n.debug_joined_key_both_in_file1_and_file2,
+                                &n.debug_joined_key_both_in_file1_and_file2_values,
+                                &n.debug_joined_key_file1_leftjoin,
+                                &n.debug_joined_key_file1_leftjoin_values,
+                            });
+  return names;
 }
 
 // Deletes `file` after closing it if this run has it open; with `check` a file that survives

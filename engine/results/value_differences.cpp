@@ -31,7 +31,7 @@ constexpr std::string_view kTitle = "*** Differences file1 and file2 for key: ";
 // Pairs gathered before they are compared.
 constexpr size_t kBatch = 64;
 
-// One side of the comparison: the input file, its value specification and the buffers that
+// One side of the comparison: the input file, its parsed --dif option and the buffers that
 // build the value of its current record.
 struct DifferenceSide {
   DifferenceSide(const RunState& state, int file) : file(file) {
