@@ -3,7 +3,9 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= 2
 
-.PHONY: all deps build gui demo test test-release test-sanitize bench clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps build gui demo test test-release test-sanitize bench install package clean
 
 all: build
 
@@ -35,6 +37,15 @@ test-sanitize: deps
 
 bench: build
 	@bash bench/run_bench.sh $(BUILD)/morvane
+
+# The program folder in $(PREFIX)/lib/morvane, morvane and the launcher morvanegi in $(PREFIX)/bin,
+# the desktop entry, icon and man page in $(PREFIX)/share; DESTDIR stages the whole tree.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of that layout (prefix /usr) in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -6,6 +6,8 @@ packages=(cmake g++ make pkg-config libre2-dev libgtest-dev libgmock-dev libbenc
 packages+=(qt6-base-dev xvfb xauth fonts-dejavu-core)
 # The manual's PDF test reads the PDF with pdftotext and pdfinfo.
 packages+=(poppler-utils)
+# The package test: the window opens files through xdg-open, and xdotool presses its button.
+packages+=(xdg-utils xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

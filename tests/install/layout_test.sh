@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The install layout: `cmake --install` with DESTDIR and a prefix lays out the program folder,
+# the Engine on the PATH runs in any folder, and the launcher gives each user a copy of the
+# program folder, refreshed only when the installed files change and never touching the user's
+# own files there.
+source "$(dirname "$0")/common.sh"
+build=$(readlink -f "$1")
+
+DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/mv >"$work/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$work/install.log")"
+root=$work/stage/opt/mv
+folder=$root/lib/morvane
+shipped=(morvane morvaneGI morvane_readme.pdf examples/names1.txt examples/names2.txt)
+for name in "${shipped[@]/#/lib/morvane/}" lib/morvane/.morvane_manifest bin/morvane \
+  bin/morvanegi share/applications/morvane.desktop share/icons/hicolor/scalable/apps/morvane.svg \
+  share/man/man1/morvane.1; do
+  [ -e "$root/$name" ] || fail "$name is not installed"
+done
+[ -x "$root/bin/morvanegi" ] && [ -x "$folder/morvane" ] && [ -x "$folder/morvaneGI" ] ||
+  fail "programs are not executable"
+[ "$(readlink "$root/bin/morvane")" = ../lib/morvane/morvane ] || fail "bin/morvane is no relative link"
+# The desktop entry names the launcher where it ends up, not in the staging folder.
+grep -qx 'Exec="/opt/mv/bin/morvanegi"' "$root/share/applications/morvane.desktop" ||
+  fail "desktop entry: $(grep Exec "$root/share/applications/morvane.desktop")"
+# The manifest covers exactly the shipped files, with their checksums.
+(cd "$folder" && sha256sum --quiet -c .morvane_manifest) || fail "manifest checksums"
+[ "$(cut -c67- "$folder/.morvane_manifest" | sort)" = "$(printf '%s\n' "${shipped[@]}" | sort)" ] ||
+  fail "manifest names: $(cut -c67- "$folder/.morvane_manifest")"
+
+# The Engine found on the PATH writes its results into the current folder.
+mkdir "$work/run" && cd "$work/run" || fail "no run folder"
+PATH="$root/bin:$PATH" morvane "$folder/examples/names1.txt" "$folder/examples/names2.txt" \
+  '--fs=\t' --key=fname=last_name --header=1 >out.txt 2>&1
+status=$?
+[ "$status" = 1 ] || fail "morvane on the examples: status $status: $(cat out.txt)"
+grep -q "successfully processed" out.txt || fail "no summary: $(cat out.txt)"
+expect_example_results "$work/run"
+
+# The launcher, with a stand-in for the window program that records where it ran and what it
+# was given. The stand-in keeps the installed one's place in the manifest, as a real program
+# would after an upgrade.
+cat >"$folder/morvaneGI" <<'STUB'
+#!/bin/sh
+{ printf '%s\n' "$0"; printf '[%s]' "$@"; echo; } >>"$STUB_LOG"
+STUB
+export STUB_LOG=$work/stub.log
+launch() { # launch <label> <expected folder> <environment...> -- <arguments...>
+  local label=$1 expected=$2
+  shift 2
+  local -a env_args=()
+  while [ "$1" != -- ]; do env_args+=("$1"); shift; done
+  shift
+  : >"$STUB_LOG"
+  env -u XDG_DATA_HOME "${env_args[@]}" "$launcher" "$@" >"$work/launch.out" 2>&1 ||
+    fail "$label: launcher failed: $(cat "$work/launch.out")"
+  [ "$(head -n1 "$STUB_LOG")" = "$expected/morvaneGI" ] ||
+    fail "$label: window program ran as $(head -n1 "$STUB_LOG"), not from $expected"
+  for name in "${shipped[@]}" .morvane_manifest; do
+    [ -f "$expected/$name" ] || fail "$label: $name not copied into $expected"
+  done
+}
+
+launcher=$root/bin/morvanegi
+home=$work/home
+user_folder=$home/.local/share/morvane
+launch "first start" "$user_folder" HOME="$home" -- __debug__ "a b" "it's" ""
+[ "$(sed -n 2p "$STUB_LOG")" = "[__debug__][a b][it's][]" ] || fail "arguments: $(sed -n 2p "$STUB_LOG")"
+for name in "${shipped[@]}"; do
+  cmp -s "$folder/$name" "$user_folder/$name" || fail "first start: $name differs from the installed one"
+done
+[ -x "$user_folder/morvane" ] || fail "the copied Engine is not executable"
+
+# Same installation: nothing is copied again, the user's files stay.
+echo "user's own" >"$user_folder/morvane_readme.pdf"
+echo "result" >"$user_folder/only_in_file1.txt"
+launch "second start" "$user_folder" HOME="$home" --
+[ "$(cat "$user_folder/morvane_readme.pdf")" = "user's own" ] || fail "second start copied again"
+
+# A new installation (a changed file, a changed manifest): the shipped files are refreshed,
+# the result file stays.
+echo "new edition" >>"$folder/morvane_readme.pdf"
+sum=$(sha256sum <"$folder/morvane_readme.pdf" | cut -d' ' -f1)
+sed -i "s/^[0-9a-f]*  morvane_readme.pdf\$/$sum  morvane_readme.pdf/" "$folder/.morvane_manifest"
+launch "after an upgrade" "$user_folder" HOME="$home" --
+cmp -s "$folder/morvane_readme.pdf" "$user_folder/morvane_readme.pdf" || fail "not refreshed"
+[ "$(cat "$user_folder/only_in_file1.txt")" = result ] || fail "the result file was touched"
+[ -z "$(find "$user_folder" -name '*.new*')" ] || fail "temporary copies left behind"
+
+# XDG_DATA_HOME decides the folder when it is absolute; a relative one is ignored. The launcher
+# also works through a link to it, as from a folder on the user's PATH.
+launch "XDG_DATA_HOME" "$work/xdg/morvane" HOME="$home" XDG_DATA_HOME="$work/xdg" --
+ln -s "$root/bin/morvanegi" "$work/linked-launcher"
+launcher=$work/linked-launcher
+launch "relative XDG_DATA_HOME, linked launcher" "$user_folder" HOME="$home" XDG_DATA_HOME=rel/dir --
+launcher=$root/bin/morvanegi
+
+# A broken installation is reported, not started.
+rm "$folder/.morvane_manifest"
+if HOME="$home" "$launcher" >"$work/launch.out" 2>&1; then fail "started without manifest"; fi
+grep -q "morvanegi: .*manifest is missing" "$work/launch.out" || fail "message: $(cat "$work/launch.out")"
+echo "install layout: all checks passed"

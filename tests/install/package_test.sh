@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Debian package on this machine: built with cpack, installed with apt-get, the Engine run
+# from the PATH on the installed examples, the window started through the launcher by an
+# ordinary user under a virtual X server with Action! pressed (F9), then the package removed.
+# Needs root; skips (status 77) where it cannot run and never replaces a morvane package that
+# was installed otherwise.
+source "$(dirname "$0")/common.sh"
+build=$(readlink -f "$1")
+test_user=morvanetest
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+[ "$(id -u)" = 0 ] || skip "installing a package needs root"
+for tool in dpkg apt-get cpack xvfb-run xdotool runuser useradd flock; do
+  command -v "$tool" >/dev/null || skip "$tool is not available"
+done
+
+# One package test at a time on this machine.
+exec 9>/var/lock/morvane-package-test.lock
+flock -w 900 9 || fail "another package test holds the lock"
+if dpkg-query -W -f='${Status}' morvane 2>/dev/null | grep -q "ok installed"; then
+  skip "a morvane package is already installed here; it is left alone"
+fi
+
+installed_by_us=0
+created_user=0
+gui_pid=
+cleanup() {
+  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null
+  [ "$installed_by_us" = 1 ] && apt-get purge -y -q morvane >"$work/purge.log" 2>&1
+  [ "$created_user" = 1 ] && userdel -r "$test_user" 2>/dev/null
+  rm -rf "$work"
+}
+
+(cd "$build" && cpack -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
+  fail "cpack: $(cat "$work/cpack.log")"
+deb=$(ls "$work"/pkg/morvane_*.deb 2>/dev/null | head -n1)
+[ -n "$deb" ] || fail "no package built: $(cat "$work/cpack.log")"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libre2 libqt6widgets6 libqt6gui6 libqt6core6 xdg-utils; do
+  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+chmod 755 "$work"
+installed_by_us=1
+apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$deb" \
+  >"$work/apt.log" 2>&1 || fail "apt-get install: $(tail -n 20 "$work/apt.log")"
+[ "$(command -v morvane)" = /usr/bin/morvane ] || fail "morvane is not on the PATH"
+[ -x /usr/bin/morvanegi ] || fail "no launcher"
+
+# The Engine from the PATH, in a folder of its own.
+mkdir "$work/run" && cd "$work/run" || fail "no run folder"
+morvane /usr/lib/morvane/examples/names1.txt /usr/lib/morvane/examples/names2.txt '--fs=\t' \
+  --key=fname=last_name --header=1 >out.txt 2>&1
+status=$?
+[ "$status" = 1 ] || fail "morvane: status $status: $(cat out.txt)"
+expect_example_results "$work/run"
+cd / || fail "cd /"
+
+# An ordinary user starts the window through the launcher and presses Action!.
+if ! id "$test_user" >/dev/null 2>&1; then
+  useradd -m "$test_user" || fail "useradd $test_user"
+  created_user=1
+fi
+home=$(getent passwd "$test_user" | cut -d: -f6)
+user_folder=$home/.local/share/morvane
+rm -rf "$user_folder"
+cat >"$work/press_action.sh" <<'DRIVER'
+# Runs inside the virtual X server as the test user: start, wait for the window, press F9,
+# wait for the run's captured text, close.
+morvanegi __debug__ &
+gui=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "morvane command line tool GUI" |
+  head -n1)
+[ -n "$window" ] || { echo "no window"; kill "$gui"; exit 1; }
+xdotool windowfocus --sync "$window" key F9
+for _ in $(seq 60); do
+  grep -q -e "successfully processed" -e "ERROR" "$1/morvaneGI_result.txt" 2>/dev/null && break
+  sleep 1
+done
+sleep 1
+kill "$gui"
+wait "$gui" 2>/dev/null
+exit 0
+DRIVER
+chmod 644 "$work/press_action.sh"
+timeout 180 runuser -u "$test_user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" sh "$work/press_action.sh" "$user_folder" \
+  >"$work/gui.log" 2>&1 || fail "window run: $(cat "$work/gui.log")"
+
+[ -x "$user_folder/morvaneGI" ] || fail "the launcher made no program folder: $(cat "$work/gui.log")"
+[ "$(stat -c %U "$user_folder/morvaneGI")" = "$test_user" ] || fail "the copy is not the user's"
+[ -f "$user_folder/morvaneGI_execute.sh" ] || fail "no run script: $(cat "$work/gui.log")"
+grep -q "successfully processed" "$user_folder/morvaneGI_result.txt" ||
+  fail "Action! did not run the Engine: $(cat "$user_folder/morvaneGI_result.txt" "$work/gui.log")"
+expect_example_results "$user_folder"
+# Nothing was written into the installed folder.
+dpkg -V morvane >"$work/verify.log" 2>&1 && [ ! -s "$work/verify.log" ] ||
+  fail "installed files changed: $(cat "$work/verify.log")"
+[ "$(ls -A /usr/lib/morvane | sort | tr '\n' ' ')" = ".morvane_manifest examples morvane morvaneGI morvane_readme.pdf " ] ||
+  fail "installed folder holds: $(ls -A /usr/lib/morvane)"
+
+apt-get purge -y -q morvane >"$work/purge.log" 2>&1 || fail "purge: $(cat "$work/purge.log")"
+installed_by_us=0
+[ ! -e /usr/bin/morvane ] && [ ! -e /usr/lib/morvane ] || fail "files left after removal"
+echo "package: all checks passed"
