@@ -5,7 +5,7 @@ manual shows is what the Engine prints and writes: the lines before the first "-
 standard output, the lines after "--- name" are the content of that result file, and "..."
 stands for lines left out. Exits 1 and names the block when they differ.
 
-    check_examples.py <morvane> <manual.md> <source folder>
+    check_examples.py <morvane> <manual.md> <source folder> [fewest examples expected, 10]
 """
 import os
 import re
@@ -41,6 +41,7 @@ def shown_in_order(expected_lines, actual):
 
 def main():
     engine, manual, source = sys.argv[1:4]
+    fewest = int(sys.argv[4]) if len(sys.argv) > 4 else 10
     engine_dir = os.path.dirname(os.path.abspath(engine))
     # A block of result files ("--- name" first) right after a command's block belongs to it.
     blocks = []
@@ -88,7 +89,7 @@ def main():
                 if missing is not None:
                     print(f"FAIL: {command}\n  {name} lacks:\n{missing}\n  got:\n{text}")
                     failed += 1
-    if len(blocks) < 10:
+    if len(blocks) < fewest:
         print(f"FAIL: only {len(blocks)} examples found in {manual}")
         failed += 1
     if failed == 0:
