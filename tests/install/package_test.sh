@@ -34,6 +34,8 @@ cleanup() {
   rm -rf "$work"
 }
 
+note() { echo "$(date +%T) $*"; }
+note "building the package"
 (cd "$build" && cpack -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
   fail "cpack: $(cat "$work/cpack.log")"
 deb=$(ls "$work"/pkg/morvane_*.deb 2>/dev/null | head -n1)
@@ -45,11 +47,13 @@ done
 
 chmod 755 "$work"
 installed_by_us=1
+note "installing $deb"
 apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$deb" \
   >"$work/apt.log" 2>&1 || fail "apt-get install: $(tail -n 20 "$work/apt.log")"
 [ "$(command -v morvane)" = /usr/bin/morvane ] || fail "morvane is not on the PATH"
 [ -x /usr/bin/morvanegi ] || fail "no launcher"
 
+note "running the Engine and the window"
 # The Engine from the PATH, in a folder of its own.
 mkdir "$work/run" && cd "$work/run" || fail "no run folder"
 morvane /usr/lib/morvane/examples/names1.txt /usr/lib/morvane/examples/names2.txt '--fs=\t' \
@@ -59,7 +63,8 @@ status=$?
 expect_example_results "$work/run"
 cd / || fail "cd /"
 
-# An ordinary user starts the window through the launcher and presses Action!.
+# An ordinary user starts the window through the launcher, presses Action! and then Help. The
+# desktop's PDF viewer is a stand-in that records what it was asked to open.
 if ! id "$test_user" >/dev/null 2>&1; then
   useradd -m "$test_user" || fail "useradd $test_user"
   created_user=1
@@ -67,9 +72,17 @@ fi
 home=$(getent passwd "$test_user" | cut -d: -f6)
 user_folder=$home/.local/share/morvane
 rm -rf "$user_folder"
+mkdir -p "$work/desktop/applications" "$work/config" "$work/opened"
+chown "$test_user" "$work/opened"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened/files"\n' "$work" >"$work/viewer.sh"
+printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=viewer" "MimeType=application/pdf;" \
+  "Exec=/bin/sh $work/viewer.sh %f" >"$work/desktop/applications/test-viewer.desktop"
+printf '%s\n' "[Default Applications]" "application/pdf=test-viewer.desktop" \
+  >"$work/config/mimeapps.list"
 cat >"$work/press_action.sh" <<'DRIVER'
 # Runs inside the virtual X server as the test user: start, wait for the window, press F9,
-# wait for the run's captured text, close.
+# wait for the run's captured text, click Help (its place in the window at 96 dpi), wait for
+# the viewer, close.
 morvanegi __debug__ &
 gui=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "morvane command line tool GUI" |
@@ -81,13 +94,20 @@ for _ in $(seq 60); do
   sleep 1
 done
 sleep 1
+xdotool mousemove --window "$window" 326 236 click 1
+for _ in $(seq 30); do
+  [ -s "$2/files" ] && break
+  sleep 1
+done
 kill "$gui"
 wait "$gui" 2>/dev/null
 exit 0
 DRIVER
 chmod 644 "$work/press_action.sh"
 timeout 180 runuser -u "$test_user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" sh "$work/press_action.sh" "$user_folder" \
+  XDG_CONFIG_HOME="$work/config" XDG_DATA_DIRS="$work/desktop:/usr/local/share:/usr/share" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" sh "$work/press_action.sh" "$user_folder" \
+  "$work/opened" \
   >"$work/gui.log" 2>&1 || fail "window run: $(cat "$work/gui.log")"
 
 [ -x "$user_folder/morvaneGI" ] || fail "the launcher made no program folder: $(cat "$work/gui.log")"
@@ -96,12 +116,15 @@ timeout 180 runuser -u "$test_user" -- env -i HOME="$home" PATH=/usr/bin:/bin LA
 grep -q "successfully processed" "$user_folder/morvaneGI_result.txt" ||
   fail "Action! did not run the Engine: $(cat "$user_folder/morvaneGI_result.txt" "$work/gui.log")"
 expect_example_results "$user_folder"
+[ "$(cat "$work/opened/files" 2>/dev/null)" = "$user_folder/morvane_readme.pdf" ] ||
+  fail "Help opened: $(cat "$work/opened/files" 2>/dev/null) $(cat "$work/gui.log")"
 # Nothing was written into the installed folder.
 dpkg -V morvane >"$work/verify.log" 2>&1 && [ ! -s "$work/verify.log" ] ||
   fail "installed files changed: $(cat "$work/verify.log")"
 [ "$(ls -A /usr/lib/morvane | sort | tr '\n' ' ')" = ".morvane_manifest examples morvane morvaneGI morvane_readme.pdf " ] ||
   fail "installed folder holds: $(ls -A /usr/lib/morvane)"
 
+note "removing the package"
 apt-get purge -y -q morvane >"$work/purge.log" 2>&1 || fail "purge: $(cat "$work/purge.log")"
 installed_by_us=0
 [ ! -e /usr/bin/morvane ] && [ ! -e /usr/lib/morvane ] || fail "files left after removal"
