@@ -63,8 +63,13 @@ status=$?
 expect_example_results "$work/run"
 cd / || fail "cd /"
 
-# An ordinary user starts the window through the launcher, presses Action! and then Help. The
-# desktop's PDF viewer is a stand-in that records what it was asked to open.
+# An ordinary user starts the window as its desktop entry does, presses Action! and then Help.
+# The desktop's PDF viewer is a stand-in that records what it was asked to open.
+entry=/usr/share/applications/morvane.desktop
+start=$(sed -n 's/^Exec="\(.*\)"$/\1/p' "$entry")
+[ "$start" = /usr/bin/morvanegi ] || fail "the desktop entry starts: $(grep Exec "$entry")"
+[ -f "/usr/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$entry").svg" ] ||
+  fail "no icon for the desktop entry"
 if ! id "$test_user" >/dev/null 2>&1; then
   useradd -m "$test_user" || fail "useradd $test_user"
   created_user=1
@@ -82,8 +87,9 @@ printf '%s\n' "[Default Applications]" "application/pdf=test-viewer.desktop" \
 cat >"$work/press_action.sh" <<'DRIVER'
 # Runs inside the virtual X server as the test user: start, wait for the window, press F9,
 # wait for the run's captured text, click Help (its place in the window at 96 dpi), wait for
-# the viewer, close.
-morvanegi __debug__ &
+# the viewer, close. Arguments: the user's program folder, the viewer's record folder, the
+# program the desktop entry starts.
+"$3" __debug__ &
 gui=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "morvane command line tool GUI" |
   head -n1)
@@ -107,7 +113,7 @@ chmod 644 "$work/press_action.sh"
 timeout 180 runuser -u "$test_user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
   XDG_CONFIG_HOME="$work/config" XDG_DATA_DIRS="$work/desktop:/usr/local/share:/usr/share" \
   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" sh "$work/press_action.sh" "$user_folder" \
-  "$work/opened" \
+  "$work/opened" "$start" \
   >"$work/gui.log" 2>&1 || fail "window run: $(cat "$work/gui.log")"
 
 [ -x "$user_folder/morvaneGI" ] || fail "the launcher made no program folder: $(cat "$work/gui.log")"
