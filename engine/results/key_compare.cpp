@@ -188,14 +188,14 @@ void compare_keys(RunState& state) {
 
 namespace {
 
-// File 2's rest held in memory at the end of the file stands for the chunk behind the last one
-// written. When the last merge of the series would take that chunk, it is taken from memory and
-// `held_number` becomes its number; otherwise (and when every merge level is kept on disk) it is
-// written as that chunk now. Returns true when it stays held.
-bool place_held_chunk(RunState& state, bool keep_chunks, int* held_number) {
-  KeyIndex& held = state.sort.KEY2_KEYS;
+// The rest of a file's index held in memory at the end of the file stands for the chunk behind
+// the last one written. When the last merge of the file's series would take that chunk, it is
+// taken from memory and `held_number` becomes its number; otherwise (and when every merge level
+// is kept on disk) it is written as that chunk now. Returns true when it stays held.
+bool place_held_chunk(RunState& state, int file, bool keep_chunks, int* held_number) {
+  KeyIndex& held = state.sort.keys(file);
   if (held.empty()) return false;
-  int& filecounter = state.input2.filecounter;
+  int& filecounter = state.input(file).filecounter;
   int number = filecounter + 1;
   std::vector<MergeStep> steps = plan_merge(number);
   bool in_last_step = steps.empty();
@@ -203,14 +203,23 @@ bool place_held_chunk(RunState& state, bool keep_chunks, int* held_number) {
     for (int input : steps.back().inputs) in_last_step = in_last_step || input == number;
   }
   if (keep_chunks || !in_last_step) {
-    sort_to_tempfile(held, filecounter, state.sort.mergefname[2]);
+    sort_to_tempfile(held, filecounter, state.sort.mergefname[file]);
     held.release();
     return false;
   }
+  held.sort();
   // Counted as if written, so that the merges number their outputs behind it.
   filecounter = number;
   *held_number = number;
   return true;
+}
+
+// The slot of the held chunk `number` among the last merge's files, taken out of the list.
+size_t held_slot(std::vector<std::string>& files, const std::string& name) {
+  size_t slot = 0;
+  while (slot < files.size() && files[slot] != name) ++slot;
+  if (slot < files.size()) files.erase(files.begin() + static_cast<std::ptrdiff_t>(slot));
+  return slot;
 }
 
 }  // namespace
@@ -227,8 +236,9 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   sort.argv2fmt = "%0" + std::to_string(sort.argv2width) + "s";
   MergeSettings settings;
   settings.keep_chunks = state.option_is("--debug", "2");
-  int held_number = 0;
-  bool held = place_held_chunk(state, settings.keep_chunks, &held_number);
+  int held_number[3] = {};
+  bool held[3] = {false, place_held_chunk(state, 1, settings.keep_chunks, &held_number[1]),
+                  place_held_chunk(state, 2, settings.keep_chunks, &held_number[2])};
   KeyIndex::release_sort_room();
   if (settings.keep_chunks) {
     // Every merge level stays on disk for inspection, the merged files too.
@@ -245,18 +255,16 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
       merge_but_last_step(state.input1.filecounter, sort.mergefname[1], settings);
   std::vector<std::string> last2 =
       merge_but_last_step(state.input2.filecounter, sort.mergefname[2], settings);
-  size_t held_slot = 0;
-  if (held) {
-    const std::string name = chunk_file_name(sort.mergefname[2], held_number);
-    while (held_slot < last2.size() && last2[held_slot] != name) ++held_slot;
-    if (held_slot < last2.size())
-      last2.erase(last2.begin() + static_cast<std::ptrdiff_t>(held_slot));
-  }
+  size_t slot1 =
+      held[1] ? held_slot(last1, chunk_file_name(sort.mergefname[1], held_number[1])) : 0;
+  size_t slot2 =
+      held[2] ? held_slot(last2, chunk_file_name(sort.mergefname[2], held_number[2])) : 0;
   {
-    MergingKeyStream stream1(last1);
-    MergingKeyStream stream2(last2, held ? &sort.KEY2_KEYS : nullptr, held_slot);
+    MergingKeyStream stream1(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1);
+    MergingKeyStream stream2(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2);
     run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);
   }
+  sort.KEY1_KEYS.release();
   sort.KEY2_KEYS.release();
   for (const std::vector<std::string>* files : {&last1, &last2}) {
     for (const std::string& file : *files) host::delete_file(file);

@@ -78,8 +78,9 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
   }
 
   // Enters the keys (offset = 10 x record number) under `budget` bytes and compares them.
+  // A lower `limit` of distinct keys held in memory takes the merge path earlier.
   Outcome run(const std::vector<Key>& keys1, const std::vector<Key>& keys2, uint64_t budget,
-              bool pairs, const char* debug = "0") {
+              bool pairs, const char* debug = "0", uint64_t limit = kMaxKeysInMemory) {
     testing_support::clear_folder();
     // Inputs for the debug files: line n + 1 starts at offset 10 x n.
     std::string lines;
@@ -88,6 +89,7 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
     testing_support::write_file("in2.txt", lines);
     RunState state;
     prepare(state, budget, debug);
+    state.sort.max_keys_in_memory = limit;
     state.do_count = 1;
     const std::vector<Key>* keys[] = {&keys1, &keys2};
     for (int file = 1; file <= 2; ++file) {
@@ -301,6 +303,41 @@ TEST_F(KeyCompareTest, RestOfFile2HeldInMemoryJoinsTheLastMerge) {
       EXPECT_EQ(merged.files, in_memory.files) << what;
       EXPECT_EQ(merged.log, in_memory.log) << what;
       EXPECT_EQ(merged.names, in_memory.names) << what;  // no chunk left behind
+    }
+  }
+}
+
+TEST_F(KeyCompareTest, KeyLimitReachedWithIndexesInMemory) {
+  // 4 distinct keys in file 1, 3 in file 2. The limit is looked at once per file: reaching it
+  // takes the merge path, whose comparison reads the indexes still in memory (and the chunks
+  // the budget wrote, if any) and writes what the in-memory comparison writes.
+  const std::vector<Key> keys1 = {{"d", 1}, {"b", 2}, {"a", 3}, {"b", 4}, {"c", 5}};
+  const std::vector<Key> keys2 = {{"b", 1}, {"e", 2}, {"a", 3}, {"e", 4}};
+  struct Case {
+    uint64_t limit;
+    uint64_t budget;
+    ComparisonPath path;
+  };
+  const Case cases[] = {
+      {8, 1ull << 30, ComparisonPath::kInMemory},
+      {7, 1ull << 30, ComparisonPath::kMerge},  // reached exactly by the last key of file 2
+      {4, 1ull << 30, ComparisonPath::kMerge},  // reached in file 1 alone
+      // Key lines of 8 bytes: the budget writes file 1 as a chunk at its last key; or both
+      // indexes at the third key of file 2, the limit reached in file 1 or not at all.
+      {4, 40, ComparisonPath::kMerge},
+      {4, 60, ComparisonPath::kMerge},
+      {9, 60, ComparisonPath::kMerge},
+  };
+  for (const Case& c : cases) {
+    for (bool pairs : {false, true}) {
+      std::string what = "limit " + std::to_string(c.limit) + ", budget " +
+                         std::to_string(c.budget) + (pairs ? ", pairs" : "");
+      Outcome in_memory = run(keys1, keys2, 1ull << 30, pairs);
+      Outcome limited = run(keys1, keys2, c.budget, pairs, "0", c.limit);
+      EXPECT_EQ(limited.path, c.path) << what;
+      EXPECT_EQ(limited.files, in_memory.files) << what;
+      EXPECT_EQ(limited.log, in_memory.log) << what;
+      EXPECT_EQ(limited.names, in_memory.names) << what;  // no chunk left behind
     }
   }
 }

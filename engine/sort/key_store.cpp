@@ -45,6 +45,7 @@ void prepare_memory_budget(RunState& state) {
   state.sort.do_merge = false;
   state.sort.bytescount = 0;
   state.sort.hold_last_chunk = !state.option_is("--debug", "2");
+  state.sort.count_keys_at_file_end = state.sort.hold_last_chunk;
 }
 
 void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
@@ -53,6 +54,10 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
   KeyIndex& index = sort.keys(file);
   if (index.add(key, record_number, offset)) {
     sort.bytescount += key.size() + decimal_digits(record_number) + decimal_digits(offset) + 4;
+  }
+  if (sort.count_keys_at_file_end) {
+    if (sort.bytescount >= sort.maxbuffer) write_chunks(state, file);
+    return;
   }
   // The distinct keys held may reach the limit only when their upper bound does; then they
   // are counted, and once the limit is near every new key is counted as it comes.
@@ -70,6 +75,16 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
 
 void finish_input_file(RunState& state, int file) {
   SortState& sort = state.sort;
+  if (sort.count_keys_at_file_end && !sort.do_merge) {
+    // Nothing was written yet: the keys held are counted now. Reaching the limit sends the
+    // run to the merge path with the indexes still in memory, where they stay (file 1's is
+    // written with file 2's should the budget be reached while file 2 is read).
+    uint64_t distinct = sort.keys(file).count_distinct();
+    if (file == 1) sort.length_key1_keys = distinct;
+    uint64_t held = distinct + (file == 2 ? sort.length_key1_keys : 0);
+    if (held >= sort.max_keys_in_memory) sort.do_merge = true;
+    return;
+  }
   if (sort.do_merge && sort.bytescount != 0) {
     KeyIndex& index = sort.keys(file);
     if (file == 2 && sort.hold_last_chunk) {

@@ -233,6 +233,20 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
       }
       finish_input_file(state, file);
     }
+    // Counted only at the end of each file, the limit takes the same path and writes nothing.
+    {
+      RunState at_file_end;
+      at_file_end.sort.max_keys_in_memory = c.limit;
+      at_file_end.sort.count_keys_at_file_end = at_file_end.sort.hold_last_chunk = true;
+      for (int file = 1; file <= 2; ++file) {
+        for (const Key& k : keys) {
+          if (k.file == file) enter_key(at_file_end, k.file, k.key, k.record_number, k.offset);
+        }
+        finish_input_file(at_file_end, file);
+      }
+      EXPECT_EQ(at_file_end.sort.do_merge, state.sort.do_merge) << "limit " << c.limit;
+      EXPECT_EQ(at_file_end.input1.filecounter + at_file_end.input2.filecounter, 0);
+    }
     for (int file = 1; file <= 2; ++file) {
       std::vector<std::vector<std::string>> expected = chunks_by_plain_count(keys, c.limit, file);
       const std::string stem = file == 1 ? "1mergekey1tmp" : "1mergekey2tmp";

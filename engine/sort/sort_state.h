@@ -26,6 +26,11 @@ struct SortState {
   // takes part in the last merge from there) instead of becoming a chunk file; not when chunk
   // files are kept for inspection.
   bool hold_last_chunk = false;
+  // The distinct keys are counted once, at the end of each input file, instead of after every
+  // key (where the limit is reached then only decides the path: the indexes stay in memory and
+  // take part in the comparison's merge from there). Chunk boundaries then follow the budget
+  // alone; not when chunk files are kept for inspection, whose boundaries follow the limit.
+  bool count_keys_at_file_end = false;
   int tmppid = 0;
   std::string mergefname[9];  // stems of the temporary files, 1 to 8
   // Chunks written so far under the stems 3 to 8 (the value phase); for stems 1 and 2 the
