@@ -76,8 +76,15 @@ echo "result" >"$user_folder/only_in_file1.txt"
 launch "second start" "$user_folder" HOME="$home" --
 [ "$(cat "$user_folder/morvane_readme.pdf")" = "user's own" ] || fail "second start copied again"
 
+# A shipped file gone from the copy brings the shipped files back; the result file stays.
+rm "$user_folder/examples/names2.txt"
+launch "a shipped file missing" "$user_folder" HOME="$home" --
+cmp -s "$folder/morvane_readme.pdf" "$user_folder/morvane_readme.pdf" || fail "not refreshed"
+[ "$(cat "$user_folder/only_in_file1.txt")" = result ] || fail "the result file was touched"
+
 # A new installation (a changed file, a changed manifest): the shipped files are refreshed,
 # the result file stays.
+echo "user's own" >"$user_folder/morvane_readme.pdf"
 echo "new edition" >>"$folder/morvane_readme.pdf"
 sum=$(sha256sum <"$folder/morvane_readme.pdf" | cut -d' ' -f1)
 sed -i "s/^[0-9a-f]*  morvane_readme.pdf\$/$sum  morvane_readme.pdf/" "$folder/.morvane_manifest"
