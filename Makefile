@@ -5,7 +5,7 @@ JOBS ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps build gui demo test test-release test-sanitize bench install package clean
+.PHONY: all deps build gui demo test test-release test-sanitize bench install package fuzz clean
 
 all: build
 
@@ -46,6 +46,17 @@ install: build
 # A Debian package of that layout (prefix /usr) in $(BUILD).
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The fuzz targets (clang, libFuzzer, ASan and UBSan) in their own build folder, run one after the
+# other for FUZZ_SECONDS each; FUZZ_TARGETS picks some (e.g. FUZZ_TARGETS="csv_split key_spec").
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz: deps
+	@bash scripts/install-fuzz-deps.sh
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_FUZZ=ON -DMORVANE_GUI=OFF -DMORVANE_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j$(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -307,10 +307,24 @@ bool translate_pattern(std::string_view pattern, bool case_insensitive, std::str
   return true;
 }
 
+namespace {
+
+// One table per letter-case mode; std::less<> finds a pattern without copying it.
+using RegexCache = std::map<std::string, std::unique_ptr<Regex>, std::less<>>;
+RegexCache* regex_cache() {
+  static RegexCache cache[2];
+  return cache;
+}
+
+}  // namespace
+
+void Regex::forget_all() {
+  regex_cache()[0].clear();
+  regex_cache()[1].clear();
+}
+
 const Regex& Regex::get(std::string_view pattern, bool case_insensitive) {
-  // One table per letter-case mode; std::less<> finds a pattern without copying it.
-  static std::map<std::string, std::unique_ptr<Regex>, std::less<>> cache[2];
-  auto& table = cache[case_insensitive ? 1 : 0];
+  auto& table = regex_cache()[case_insensitive ? 1 : 0];
   auto it = table.find(pattern);
   if (it == table.end()) {
     it = table.emplace(std::string(pattern), std::make_unique<Regex>(pattern, case_insensitive))

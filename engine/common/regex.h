@@ -18,6 +18,9 @@ class Regex {
   // The compiled form of `pattern`, made once per run and cached. Never fails: a pattern that
   // does not compile gives an object whose ok() is false and which matches nothing.
   static const Regex& get(std::string_view pattern, bool case_insensitive = false);
+  // Drops every pattern made by get(); what get() gave before is gone. For a process that
+  // runs many independent parses (the fuzz targets), so that the cache does not grow forever.
+  static void forget_all();
 
   explicit Regex(std::string_view pattern, bool case_insensitive = false);
   ~Regex();
