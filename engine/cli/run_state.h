@@ -32,6 +32,7 @@ struct InputFileState {
   int headernf = 0;
   size_t length_FIELDNUMBER = 0;
   uint64_t fnr = 0;            // records read by the main reading loop, header records included
+  uint64_t bytes_read = 0;     // where the main reading loop stopped: later reads must reach it
   bool multilineargv = false;  // a CSV record of this file spanned several lines
   int filecounter = 0;         // chunk files written for this file
   bool csv_warning_given = false;

@@ -43,6 +43,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   if (!reader.open(input.name)) {
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
+  const int64_t size_at_open = host::file_size(input.name);
   uint64_t& fnr = input.fnr;
   fnr = 0;
   uint64_t lastftell = 0;
@@ -78,6 +79,13 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     progress.bytes_read(lastftell);
   }
   reader.close();
+  // Reading to the end short of the size the file had when it was opened: it shrank meanwhile,
+  // and the keys of the records that went are missing.
+  if (process.readcontinue != kStop && size_at_open > 0 &&
+      lastftell < static_cast<uint64_t>(size_at_open)) {
+    throw HostFailure("cannot read " + input.name + ": the file became shorter while it was read");
+  }
+  input.bytes_read = lastftell;
   input.multilineargv = multiline;
   finish_input_file(state, file);
 }

@@ -19,11 +19,18 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
   size_ = static_cast<uint64_t>(std::max<int64_t>(host::file_size(input.name), 0));
+  read_end_ = input.bytes_read;
+  if (size_ < read_end_) throw_shorter();
   if (access == Access::kByOffset) {
     // A mapped file costs no memory of the Engine's own; one that cannot be mapped is read into
     // memory only when it fits half the budget.
     reader_.hold_whole_file(size_, size_ <= state.sort.maxbuffer / 2);
   }
+}
+
+void RecordFetcher::throw_shorter() const {
+  throw HostFailure("cannot read " + reader_.path() +
+                    " again: the file became shorter after it was read");
 }
 
 void RecordFetcher::take(std::string_view text, bool split_now) {
@@ -64,7 +71,10 @@ const Record& RecordFetcher::fetch(uint64_t offset) {
 bool RecordFetcher::next_data_record() {
   std::string_view text;
   for (;;) {
-    if (!reader_.next(&text)) return false;
+    if (!reader_.next(&text)) {
+      if (reader_.position() < read_end_) throw_shorter();
+      return false;
+    }
     ++record_number_;
     offset_ = reader_.record_start();
     if (record_number_ == 1 && remove_utf8bom(text)) offset_ = 3;

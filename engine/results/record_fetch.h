@@ -38,6 +38,7 @@ class RecordFetcher {
   void prefetch(uint64_t offset) const { reader_.prefetch(offset); }
 
   // The next data record in input order (header records are passed over); false at the end.
+  // A file that ends before the point its reading phase reached is a HostFailure.
   // record_number() counts header records too, and a CSV record over several lines once.
   bool next_data_record();
   uint64_t record_number() const { return record_number_; }
@@ -56,12 +57,14 @@ class RecordFetcher {
   // lines belong to it), any other one when `split_now` or when its fields are asked for.
   void take(std::string_view text, bool split_now);
   void split() const;
+  [[noreturn]] void throw_shorter() const;
 
   int file_;
   const Separator& fs_;
   bool csv_;
   uint64_t headernumber_;
   uint64_t size_;
+  uint64_t read_end_;  // where the reading phase stopped in this file
   RecordReader reader_;
   mutable Record record_;
   mutable bool split_ = false;

@@ -1,8 +1,9 @@
 # Shared by the host-fault tests: a fresh folder, and checks that stop the test with a message.
 set -u
 engine=$(readlink -f "$1")
+host_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-host.XXXXXX")
-trap 'cd /; umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'cd /; umount "$work/disk" "$work/readonly" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
 fail() {

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Host faults in every phase of a run. Each fault must end the run with exactly one line
+# "morvane: fatal error: ..." on standard error that names the file and the reason, exit status
+# 2, and nothing left in the folder but the inputs: no result file that looks complete, no
+# chunk or intermediate file.
+#
+# The inputs make each phase's file the first one to outgrow the limit: short keys, records
+# of about 115 bytes, so the chunk files (budget 1 MB) are larger than the key files, the
+# merged pieces larger than the chunks of a 200,000-byte budget, and the value, join and
+# difference files and the field report larger than all of them.
+source "$(dirname "$0")/common.sh"
+
+python3 -c "
+import random
+for name, seed in (('a.txt', 1), ('b.txt', 2)):
+    r = random.Random(seed)
+    keys = [r.randint(0, 149999) for _ in range(100000)]
+    open(name, 'w').write('id pad val\n' + ''.join('key%07d %s v%d\n' % (k, 'p' * 100, k % (6 + seed)) for k in keys))
+"
+
+# phase | options | limit in KB (file-size limit, and the size of the small disk) | the file
+# the failure must name (a pattern for grep -E)
+phases=(
+  "key files||256|^(file1_and_file2|only_in_file[12]|key_file[12]_duplicates)\.txt$"
+  "chunk files|--largefiles=1|1024|^\\\$[0-9]+mergekey1tmp\.1\\\$$"
+  "merge|--largefiles=200000b|1024:6144|^\\\$[0-9]+mergekey1tmp\.[1-9][0-9]+\\\$$"
+  "value files|--value=1|2048:4096|_values(_file[12])?\.txt$"
+  "value files, merge path|--value=1 --largefiles=1|3072:12288|_values(_file[12])?\.txt$"
+  "join file|--join=1|4096|^joined_key_both_in_file1_and_file2_values\.txt$"
+  "join file, merge path|--join=1 --largefiles=1|4096:12288|^joined_key_both_in_file1_and_file2_values\.txt$"
+  "differences|--diff=1 --dif1=3 --dif2=3|2048:4096|^differences_(file[12]|values)\.txt$"
+  "differences, merge path|--diff=1 --dif1=3 --dif2=3 --largefiles=1|3072:12288|^differences_(file[12]|values)\.txt$"
+  "field report|--difa=1 --header=1|4096|^differences_fields\.txt$"
+  "field report, merge path|--difa=1 --header=1 --largefiles=1|4096:12288|^differences_fields\.txt$"
+)
+
+# Checks the run just made in folder $1: status $2, one fatal line naming a file that matches
+# $3 and the reason $4, and only the inputs left.
+check_failure() {
+  local folder=$1 status=$2 file_pattern=$3 reason=$4 line file
+  [ "$status" -eq 2 ] || fail "$case: exit status $status, expected 2 ($(cat err.txt))"
+  [ "$(wc -l < err.txt)" -eq 1 ] || fail "$case: standard error: $(cat err.txt)"
+  line=$(tr -d '\r' < err.txt)
+  [[ "$line" == "morvane: fatal error: "*": $reason" ]] || fail "$case: standard error: $line"
+  file=${line#morvane: fatal error: cannot }
+  file=${file#write }
+  file=${file#open }
+  file=${file%: $reason}
+  file=${file% for *}
+  grep -q -E "$file_pattern" <<<"$file" || fail "$case: the failure names $file"
+  left=$(cd "$folder" && ls -A | grep -v -x -e a.txt -e b.txt -e out.txt -e err.txt -e disk -e readonly || true)
+  [ -z "$left" ] || fail "$case: left behind: $left"
+}
+
+can_mount=0
+if [ "$(id -u)" -eq 0 ] && mkdir disk && mount -t tmpfs -o size=64k tmpfs disk 2>/dev/null; then
+  umount disk
+  can_mount=1
+else
+  echo "note: not root or no tmpfs here: the full-disk and read-only cases are skipped"
+fi
+
+for row in "${phases[@]}"; do
+  IFS='|' read -r phase options limits file_pattern <<<"$row"
+  file_limit=${limits%%:*}
+  disk_limit=${limits##*:}
+
+  case="$phase, file-size limit"
+  (ulimit -f "$file_limit"; exec "$engine" a.txt b.txt $options > out.txt 2> err.txt)
+  check_failure . $? "$file_pattern" "File too large"
+
+  [ $can_mount -eq 1 ] || continue
+  case="$phase, full disk"
+  mount -t tmpfs -o "size=${disk_limit}k" tmpfs disk || fail "cannot mount a tmpfs"
+  (cd disk && exec "$engine" ../a.txt ../b.txt $options > ../out.txt 2> ../err.txt)
+  check_failure disk $? "$file_pattern" "No space left on device"
+  umount disk
+done
+
+# A working folder without write permission: the run's first file cannot be created, in memory
+# (a key file) and on the merge path (a chunk file). Root writes anywhere, so it gets a
+# read-only mount instead.
+mkdir -p readonly
+for row in "||^(file1_and_file2|only_in_file[12]|key_file[12]_duplicates)\.txt$" "--largefiles=1||^\\\$[0-9]+mergekey1tmp\.1\\\$$"; do
+  IFS='|' read -r options _ file_pattern <<<"$row"
+  case="read-only folder $options"
+  if [ $can_mount -eq 1 ]; then
+    mount -t tmpfs -o size=1m,ro tmpfs readonly || fail "cannot mount a tmpfs"
+    reason="Read-only file system"
+  else
+    chmod a-w readonly
+    reason="Permission denied"
+  fi
+  (cd readonly && exec "$engine" ../a.txt ../b.txt $options > ../out.txt 2> ../err.txt)
+  check_failure readonly $? "$file_pattern" "$reason"
+  [ $can_mount -eq 1 ] && umount readonly
+  chmod u+w readonly
+done
+
+# Too few file descriptors: for the run's first output, and for a merge of 14 chunks.
+for row in "-n 4|--largefiles=200000b|^\\\$[0-9]+mergekey1tmp\.1\\\$$" \
+           "-n 8|--largefiles=200000b|^\\\$[0-9]+mergekey1tmp\.[0-9]+\\\$$" \
+           "-n 6|--value=1 --join=1|\.txt$"; do
+  IFS='|' read -r limit options file_pattern <<<"$row"
+  case="ulimit $limit $options"
+  (exec > out.txt 2> err.txt; ulimit $limit; exec "$engine" a.txt b.txt $options)
+  check_failure . $? "$file_pattern" "Too many open files"
+done
+echo ok
