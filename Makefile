@@ -5,7 +5,7 @@ JOBS ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps build gui demo test test-release test-sanitize bench install package fuzz clean
+.PHONY: all deps build gui demo test test-release test-sanitize bench bench-large install package fuzz clean
 
 all: build
 
@@ -37,6 +37,11 @@ test-sanitize: deps
 
 bench: build
 	@bash bench/run_bench.sh $(BUILD)/morvane
+
+# Two inputs of about 5 GB each with the default budget against sort/uniq/comm; not part of
+# make test (it needs about 25 GB of disk and a good while).
+bench-large: build
+	@nice -n 10 bash bench/bench_large.sh $(BUILD)/morvane
 
 # The program folder in $(PREFIX)/lib/morvane, morvane and the launcher morvanegi in $(PREFIX)/bin,
 # the desktop entry, icon and man page in $(PREFIX)/share; DESTDIR stages the whole tree.
