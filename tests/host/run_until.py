@@ -5,7 +5,8 @@
 
 WHEN is a file name pattern (shell wildcards) in the working folder, "mapped:NAME": the
 process has the file NAME open or mapped, or "read:BYTES": the process has read at least BYTES
-bytes (from files, pipes or terminals). As soon as WHEN holds (looked at every millisecond)
+bytes (from files, pipes or terminals), or "grown:NAME:BYTES": the file NAME holds at least
+BYTES bytes. As soon as WHEN holds (looked at every millisecond)
 the process is stopped (SIGSTOP), ACTION is done, and the process goes on (SIGCONT). ACTION is
 "signal:NAME" (for example signal:INT), "truncate:FILE:BYTES" or "remove:FILE".
 
@@ -30,6 +31,12 @@ def reached(when, pid):
                     return True
             with open(f"/proc/{pid}/maps") as maps:
                 return any(line.rstrip("\n").endswith(" " + name) for line in maps)
+        except OSError:
+            return False
+    if when.startswith("grown:"):
+        name, _, size = when[len("grown:"):].rpartition(":")
+        try:
+            return os.path.getsize(name) >= int(size)
         except OSError:
             return False
     if when.startswith("read:"):
