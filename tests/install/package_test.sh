@@ -94,16 +94,27 @@ gui=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "morvane command line tool GUI" |
   head -n1)
 [ -n "$window" ] || { echo "no window"; kill "$gui"; exit 1; }
-xdotool windowfocus --sync "$window" key F9
-for _ in $(seq 60); do
-  grep -q -e "successfully processed" -e "ERROR" "$1/morvaneGI_result.txt" 2>/dev/null && break
-  sleep 1
+# wait_for <seconds> <test...>: polls the test once a second.
+wait_for() {
+  n=$1
+  shift
+  while [ "$n" -gt 0 ]; do
+    "$@" && return 0
+    sleep 1
+    n=$((n - 1))
+  done
+  return 1
+}
+run_done() { grep -q -e "successfully processed" -e "ERROR" "$1/morvaneGI_result.txt" 2>/dev/null; }
+# A key or a click that arrives while the window is still settling is pressed again.
+for _ in 1 2 3; do
+  xdotool windowfocus --sync "$window" key F9
+  wait_for 20 run_done "$1" && break
 done
 sleep 1
-xdotool mousemove --window "$window" 326 236 click 1
-for _ in $(seq 30); do
-  [ -s "$2/files" ] && break
-  sleep 1
+for _ in 1 2 3; do
+  xdotool mousemove --window "$window" 326 236 click 1
+  wait_for 10 test -s "$2/files" && break
 done
 kill "$gui"
 wait "$gui" 2>/dev/null
@@ -122,7 +133,7 @@ timeout 180 runuser -u "$test_user" -- env -i HOME="$home" PATH=/usr/bin:/bin LA
 grep -q "successfully processed" "$user_folder/morvaneGI_result.txt" ||
   fail "Action! did not run the Engine: $(cat "$user_folder/morvaneGI_result.txt" "$work/gui.log")"
 expect_example_results "$user_folder"
-[ "$(cat "$work/opened/files" 2>/dev/null)" = "$user_folder/morvane_readme.pdf" ] ||
+[ "$(head -n1 "$work/opened/files" 2>/dev/null)" = "$user_folder/morvane_readme.pdf" ] ||
   fail "Help opened: $(cat "$work/opened/files" 2>/dev/null) $(cat "$work/gui.log")"
 # Nothing was written into the installed folder.
 dpkg -V morvane >"$work/verify.log" 2>&1 && [ ! -s "$work/verify.log" ] ||
