@@ -106,4 +106,8 @@ for row in "-n 4|--largefiles=200000b|^\\\$[0-9]+mergekey1tmp\.1\\\$$" \
   (exec > out.txt 2> err.txt; ulimit $limit; exec "$engine" a.txt b.txt $options)
   check_failure . $? "$file_pattern" "Too many open files"
 done
+# Standard output on a full device: the summary cannot be printed, so the run's results go too.
+case="standard output full"
+"$engine" a.txt b.txt --value=1 > /dev/full 2> err.txt
+check_failure . $? "^standard output$" "No space left on device"
 echo ok
