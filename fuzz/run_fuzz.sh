@@ -3,7 +3,8 @@
 # (default 60), starting from the committed seeds in fuzz/corpus/<target>/ and keeping what it
 # finds in <build>/fuzz/corpus/<target>/. Crashes land in <build>/fuzz/artifacts/<target>/.
 # Usage: fuzz/run_fuzz.sh BUILD_FOLDER [TARGET...]   (targets without the "fuzz_" prefix)
-# FUZZ_ONCE=1 runs every target over its seeds once instead (a quick check).
+# FUZZ_ONCE=1 runs every target over its seeds once instead (a quick check). FUZZ_ARGS adds
+# libFuzzer options, e.g. FUZZ_ARGS="-fork=1 -ignore_crashes=1" to go on after a crash.
 set -euo pipefail
 build=$(cd "${1:?usage: run_fuzz.sh BUILD_FOLDER [TARGET...]}" && pwd)  # absolute: the targets change folder
 shift
@@ -28,6 +29,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   options=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1)
   [ -f "$here/$target.dict" ] && options+=(-dict="$here/$target.dict")
+  # shellcheck disable=SC2206
+  options+=(${FUZZ_ARGS:-})
   echo "=== fuzz_$target"
   if [ "${FUZZ_ONCE:-0}" = 1 ]; then
     "$program" "${options[@]}" -runs=0 "$seeds" || status=1
