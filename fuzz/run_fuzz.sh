@@ -28,7 +28,9 @@ for target in "${targets[@]}"; do
   artifacts="$build/fuzz/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
   options=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1)
-  [ -f "$here/$target.dict" ] && options+=(-dict="$here/$target.dict")
+  dict="$here/$target.dict"
+  [ "$target" = engine_run ] && dict="$here/option_parser.dict"  # the same words
+  [ -f "$dict" ] && options+=(-dict="$dict")
   # shellcheck disable=SC2206
   options+=(${FUZZ_ARGS:-})
   echo "=== fuzz_$target"
