@@ -25,5 +25,5 @@ open(sys.argv[1], 'w').write(''.join('key%07d\n' % random.randint(0, 9999999) fo
 expect_only() {
   local left
   left=$(ls -A | grep -v -x -e a.txt -e b.txt -e out.txt -e err.txt -e disk ${1:+-e "$1"} || true)
-  [ -z "$left" ] || fail "left behind: $left"
+  [ -z "$left" ] || fail "${case:+$case: }left behind: $left"
 }

@@ -103,7 +103,16 @@ for row in "-n 4|--largefiles=200000b|^\\\$[0-9]+mergekey1tmp\.1\\\$$" \
            "-n 6|--value=1 --join=1|\.txt$"; do
   IFS='|' read -r limit options file_pattern <<<"$row"
   case="ulimit $limit $options"
-  (exec > out.txt 2> err.txt; ulimit $limit; exec "$engine" a.txt b.txt $options)
+  # Only standard input, output and error go to the Engine (a test runner may leave others open).
+  (
+    exec > out.txt 2> err.txt
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] && [ "$fd" -ne 255 ] && eval "exec $fd>&-"
+    done
+    ulimit $limit
+    exec "$engine" a.txt b.txt $options
+  )
   check_failure . $? "$file_pattern" "Too many open files"
 done
 # Standard output on a full device: the summary cannot be printed, so the run's results go too.

@@ -30,12 +30,25 @@ points=(
   "field report, merge path|grown:differences_fields.txt:1000000|--difa=1 --header=1 --largefiles=1|INT"
 )
 
+# Runs the Engine with `options` and sends `signal` at `when`. On a busy machine the point may
+# be seen only after the run has printed its summary: the results are complete then, the signal
+# came too late to test anything, and the run is made again (up to 5 times).
+interrupt_at() {
+  local when=$1 signal=$2 options=$3 attempt
+  for attempt in 1 2 3 4 5; do
+    python3 "$host_tests/run_until.py" "$when" "signal:$signal" -- "$engine" a.txt b.txt $options
+    status=$?
+    grep -q '^\*\*\* Statistics \*\*\*' out.txt || return
+    find . -maxdepth 1 -type f ! -name a.txt ! -name b.txt -delete
+  done
+  fail "$case: the signal came after the run every time"
+}
+
 for row in "${points[@]}"; do
   IFS='|' read -r phase when options signals <<<"$row"
   for signal in $signals; do
     case="$phase, SIG$signal"
-    python3 "$host_tests/run_until.py" "$when" "signal:$signal" -- "$engine" a.txt b.txt $options
-    status=$?
+    interrupt_at "$when" "$signal" "$options"
     [ $status -eq $((128 + $(kill -l "$signal"))) ] || fail "$case: exit status $status"
     expect_only
   done
@@ -47,9 +60,7 @@ for row in "\$*mergekey2tmp.1\$|^\\\$[0-9]+mergekey1tmp\.[0-9]+\\\$$" \
            "grown:only_in_file1_values.txt:100000|^debug_file1_merged_only_file1\.txt$"; do
   IFS='|' read -r when kept <<<"$row"
   case="--debug=2, $when"
-  python3 "$host_tests/run_until.py" "$when" signal:INT -- \
-    "$engine" a.txt b.txt --largefiles=1 --value=1 --debug=2
-  status=$?
+  interrupt_at "$when" INT "--largefiles=1 --value=1 --debug=2"
   [ $status -eq 130 ] || fail "$case: exit status $status"
   ls -A | grep -q -E "$kept" || fail "$case: no file like $kept left: $(ls)"
   for f in file1_and_file2.txt only_in_file1.txt only_in_file2.txt only_in_file1_values.txt \
