@@ -39,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         morvane::difa_fun_test_for_file("functions.txt", "input1.txt"), options, trace);
     std::set<std::pair<std::string, std::string>> names{{"f", "f"}};
     for (const morvane::DifaRule& rule : file->rules()) {
+      for (const morvane::DifaRuleSide* side : {&rule.side1, &rule.side2}) {
+        if ((side->kind == morvane::KeyFunctionKind::kLeftpad ||
+             side->kind == morvane::KeyFunctionKind::kRightpad) &&
+            side->length > morvane::fuzz::kLongestPad) {
+          return 0;
+        }
+      }
       if (names.size() >= 16) break;
       names.emplace(rule.side1.fieldname, rule.side2.fieldname);
     }

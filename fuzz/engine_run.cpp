@@ -30,6 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   parts.push_back(text);
 
+  // Pad lengths are not parsed here: inputs with "pad" and a number of more digits than the
+  // longest pad are skipped (--lpadzero, leftpad and rightpad in keys and the function file).
+  for (std::string_view part : parts) {
+    if (part.find("pad") == std::string_view::npos) continue;
+    const size_t longest_digits = std::to_string(morvane::fuzz::kLongestPad).size();
+    size_t digits = 0;
+    for (char c : part) {
+      digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+      if (digits >= longest_digits) return 0;
+    }
+  }
   std::vector<std::string> args{"morvane", kFiles[0], kFiles[1]};
   for (std::string_view line : morvane::fuzz::lines_of(parts[0], 32)) {
     if (!line.empty() && line.front() == '-') args.emplace_back(line);

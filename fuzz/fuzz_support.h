@@ -49,6 +49,12 @@ struct ForgetPatterns {
   ~ForgetPatterns() { Regex::forget_all(); }
 };
 
+// Padding functions are evaluated as asked: a key padded to a terabyte ends the Engine with
+// "memory exhausted", but under AddressSanitizer a failed operator new is a sanitizer report,
+// and padding a few megabytes per record only measures the allocator. Inputs asking for more
+// than this are skipped.
+constexpr long long kLongestPad = 1 << 16;
+
 inline void write_scratch_file(const std::string& name, std::string_view bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -29,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const morvane::KeySpec spec = morvane::keystringparse(key_text, tabcon, "--key1");
     (void)spec.dump();
+    for (const morvane::KeyPart& part : spec.parts) {
+      for (const morvane::KeyFunction& function : part.functions) {
+        if ((function.kind == morvane::KeyFunctionKind::kLeftpad ||
+             function.kind == morvane::KeyFunctionKind::kRightpad) &&
+            function.length > static_cast<uint64_t>(morvane::fuzz::kLongestPad)) {
+          return 0;
+        }
+      }
+    }
     morvane::KeyBuilder builder;
     morvane::Record record;
     for (std::string_view line : morvane::fuzz::lines_of(input.rest, 64)) {
