@@ -56,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   morvane::Record scratch;
   std::string raw;
   for (size_t i = records.size(); i-- > 0;) {
-    if (!morvane::read_raw_record_at(again, records[i].first, true, fs, &scratch, &raw) ||
-        raw != records[i].second) {
+    const auto& [offset, first] = records[i];
+    if (morvane::read_raw_record_at(again, offset, true, fs, &scratch, &raw)) {
+      if (raw != first) __builtin_trap();
+    } else if (!first.empty() || offset != bytes.size()) {
+      // Only an empty last record found behind a byte order mark alone is not there again.
       __builtin_trap();
     }
   }
