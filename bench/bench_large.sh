@@ -64,7 +64,7 @@ measure() {
 }
 
 measure unix bash ../unix_way.sh
-unix_s=$seconds unix_kb=$peak_kb
+unix_s=$seconds
 measure engine "$engine" ../file1.txt ../file2.txt
 engine_s=$seconds engine_kb=$peak_kb
 
@@ -83,7 +83,8 @@ ratio=$(awk -v a="$engine_s" -v b="$unix_s" 'BEGIN { printf "%.2f", a / b }')
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "missed") }'; }
 echo
 printf '%-40s %10s %12s\n' "run (2 x $lines lines)" "wall s" "peak MB"
-printf '%-40s %10s %12d\n' "cut | sort / uniq / comm (largest process)" "$unix_s" "$((unix_kb / 1024))"
+# (/usr/bin/time sees the shell of the pipeline, not sort: no peak memory for this row.)
+printf '%-40s %10s %12s\n' "cut | sort / uniq / comm" "$unix_s" "-"
 printf '%-40s %10s %12d\n' "morvane, default options" "$engine_s" "$((engine_kb / 1024))"
 echo "morvane / Unix way time: $ratio (target 0.75: $(verdict "$ratio" 0.75))"
 echo "morvane peak: $((engine_kb / 1024)) MB (target below 600 MB:" \

@@ -97,10 +97,14 @@ for row in "||^(file1_and_file2|only_in_file[12]|key_file[12]_duplicates)\.txt$"
   chmod u+w readonly
 done
 
-# Too few file descriptors: for the run's first output, and for a merge of 14 chunks.
+# Too few file descriptors: for the run's first output, and for a merge of 14 chunks. Not under
+# the sanitizers: their runtime needs descriptors of its own (it checks memory through a pipe)
+# and reports a false fault without them.
+[ -n "${MORVANE_SANITIZED:-}" ] && echo "note: the descriptor limits are left to the plain build"
 for row in "-n 4|--largefiles=200000b|^\\\$[0-9]+mergekey1tmp\.1\\\$$" \
            "-n 8|--largefiles=200000b|^\\\$[0-9]+mergekey1tmp\.[0-9]+\\\$$" \
            "-n 6|--value=1 --join=1|\.txt$"; do
+  [ -n "${MORVANE_SANITIZED:-}" ] && break
   IFS='|' read -r limit options file_pattern <<<"$row"
   case="ulimit $limit $options"
   # Only standard input, output and error go to the Engine (a test runner may leave others open).
