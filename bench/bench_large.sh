@@ -59,8 +59,12 @@ measure() {
   shift
   rm -rf "$folder"
   mkdir "$folder"
+  local load_before
+  load_before=$(cut -d" " -f1 /proc/loadavg)
   (cd "$folder" && /usr/bin/time -f "%e %M" -o ../time.txt "$@" > stdout.txt) || true
   read -r seconds peak_kb < <(tail -n 1 time.txt)
+  # The machine may be shared: its load tells how far the figure can be trusted.
+  echo "$folder: $seconds s, load average $load_before before, $(cut -d" " -f1 /proc/loadavg) after"
 }
 
 measure unix bash ../unix_way.sh
