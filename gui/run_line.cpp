@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "gui/command_line_split.h"
+#include "engine/common/command_line_split.h"
 
 namespace morvane {
 

@@ -6,6 +6,7 @@
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
+#include "engine/common/path_parts.h"
 #include "engine/common/regex.h"
 
 namespace morvane {
@@ -60,17 +61,18 @@ std::string usage_error(const std::string& text) { return "\nERROR: [WRONG USAGE
 }  // namespace
 
 std::string path_dirname(const std::string& file) {
-  size_t last = file.rfind(host::path_separator());
-  std::string folder = last == std::string::npos ? "" : file.substr(0, last + 1);
-  if (folder.empty() || folder == std::string(".") + host::path_separator()) {
-    return host::current_directory_with_separator();
-  }
-  return folder;
+  std::string_view folder = folder_part(file, host::path_separators());
+  if (folder.empty()) return host::current_directory_with_separator();
+  return std::string(folder);
 }
 
 std::string path_basename(const std::string& file) {
-  size_t last = file.rfind(host::path_separator());
-  return last == std::string::npos ? file : file.substr(last + 1);
+  return std::string(base_part(file, host::path_separators()));
+}
+
+std::string file_identity(const std::string& file) {
+  std::string identity = path_dirname(file) + path_basename(file);
+  return host::file_names_ignore_case() ? lower_ascii(identity) : identity;
 }
 
 void ArgParser::argparse(std::string_view action, const OptionRow& row) {
@@ -130,10 +132,7 @@ void ArgParser::argparse_create(std::string_view nargs) {
   state_.input1.name = argv[1];
   state_.input2.name = argv[2];
   // The same file under two names: folder and base name agree ("name" and "./name" do).
-  // File names are case sensitive here, so case is kept.
-  std::string identity1 = path_dirname(argv[1]) + path_basename(argv[1]);
-  std::string identity2 = path_dirname(argv[2]) + path_basename(argv[2]);
-  if (identity1 == identity2) {
+  if (file_identity(argv[1]) == file_identity(argv[2])) {
     state_.argparse_warning =
         "WARNING: [SAME FILE] file ARGV[2]=" + argv[2] + " is the same as ARGV[1]=" + argv[1];
   }

@@ -28,6 +28,9 @@ struct RunState;
 std::string path_dirname(const std::string& file);
 // The text after the last path separator (the whole text when there is none).
 std::string path_basename(const std::string& file);
+// What makes two names one file: folder and base name, lower-cased where the file system
+// ignores case ("B.TXT" and ".\b.txt" are one file on Windows).
+std::string file_identity(const std::string& file);
 
 class ArgParser {
  public:

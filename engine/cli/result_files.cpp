@@ -9,6 +9,7 @@
 #include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/path_parts.h"
 #include "engine/records/record_reader.h"
 
 namespace morvane {
@@ -21,9 +22,9 @@ constexpr int kBigFileLines = 15;
 // True when `file`, a name in the working folder, is a file named on the command line.
 bool is_input_file(const RunState& state, const std::string& file) {
   if (state.argv.size() < 2) return false;
-  const std::string identity = path_dirname(file) + path_basename(file);
+  const std::string identity = file_identity(file);
   for (size_t i = 1; i < state.argv.size(); ++i) {
-    if (path_dirname(state.argv[i]) + path_basename(state.argv[i]) == identity) return true;
+    if (file_identity(state.argv[i]) == identity) return true;
   }
   return false;
 }
@@ -96,9 +97,7 @@ void delete_temporary_files(RunState& state) {
 }  // namespace
 
 std::string path_extension(const std::string& file) {
-  size_t separator = file.rfind(host::path_separator());
-  std::string_view base(file);
-  if (separator != std::string::npos) base.remove_prefix(separator + 1);
+  const std::string_view base = base_part(file, host::path_separators());
   size_t dot = base.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == base.size()) return "txt";
   std::string extension(base.substr(dot + 1));
@@ -157,13 +156,15 @@ void delete_existing_result_files(RunState& state) {
 }
 
 void check_input_files_are_not_results(const RunState& state) {
-  const std::string here = host::current_directory_with_separator();
+  // Compared as file identities: where case does not count, KEYS.TXT is keys.txt.
+  const std::string here = file_identity(host::current_directory_with_separator());
   for (size_t i = 1; i < state.argv.size(); ++i) {
     const std::string& input = state.argv[i];
-    if (path_dirname(input) != here) continue;
-    const std::string base = path_basename(input);
+    const std::string identity = file_identity(input);
+    if (path_dirname(identity) != here) continue;
+    const std::string base = path_basename(identity);
     for (const std::string* name : old_result_names(state.names)) {
-      if (!wildcard_matches(*name, base)) continue;
+      if (!wildcard_matches(path_basename(file_identity(*name)), base)) continue;
       throw EngineError("ERROR: [WRONG USAGE] input file ARGV[" + std::to_string(i) + "]=" + input +
                         " has the name of a result file, please rename it");
     }

@@ -6,9 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvane::host {
+
+// The program's arguments, argument 0 first: on POSIX `argv` as the shell split it; on Windows
+// the process's command line split by the Windows rules and converted to UTF-8 (file names are
+// UTF-8 everywhere in the Engine).
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 int process_id();
 
@@ -29,9 +35,14 @@ bool rename_file(const std::string& from, const std::string& to);
 std::vector<std::string> find_files(const std::string& wildcard);
 // The working folder, ending in the path separator.
 std::string current_directory_with_separator();
-// The path separator of the platform ("/" on POSIX).
+// The path separator of the platform ("/" on POSIX, "\" on Windows).
 char path_separator();
-// Text of the last system error (errno).
+// Every character that separates folders ("/" on POSIX; "\" and "/" on Windows).
+std::string_view path_separators();
+// True where the file system does not tell letter cases apart (Windows): names that differ
+// only in case are one file.
+bool file_names_ignore_case();
+// Text of the last system error (errno on POSIX, the last Win32 error on Windows).
 std::string last_error_text();
 // Large blocks of memory straight from the system, for arrays that grow: a block grows in place
 // or moves without being copied where the system allows, and is backed by large pages where

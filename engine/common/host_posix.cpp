@@ -15,6 +15,10 @@
 
 namespace morvane::host {
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 int process_id() { return static_cast<int>(getpid()); }
 
 bool file_exists(const std::string& path) {
@@ -67,6 +71,10 @@ std::string current_directory_with_separator() {
 }
 
 char path_separator() { return '/'; }
+
+std::string_view path_separators() { return "/"; }
+
+bool file_names_ignore_case() { return false; }
 
 std::string last_error_text() { return std::strerror(errno); }
 

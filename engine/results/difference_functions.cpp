@@ -10,6 +10,7 @@
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
+#include "engine/common/path_parts.h"
 #include "engine/common/regex.h"
 #include "engine/common/text_order.h"
 #include "engine/records/utf8_text.h"
@@ -106,22 +107,6 @@ std::vector<std::string_view> text_lines(std::string_view text) {
   return lines;
 }
 
-// The part of `name` up to and including its last path separator; empty when there is none or
-// when it is "./".
-std::string folder_part(const std::string& name) {
-  const char separator = host::path_separator();
-  const size_t last = name.rfind(separator);
-  if (last == std::string::npos) return "";
-  std::string folder = name.substr(0, last + 1);
-  return folder == std::string(".") + separator ? "" : folder;
-}
-
-// The part of `name` after its last path separator.
-std::string_view base_name(std::string_view name) {
-  const size_t last = name.rfind(host::path_separator());
-  return last == std::string_view::npos ? name : name.substr(last + 1);
-}
-
 }  // namespace
 
 std::string sort_dif_a(std::string_view value, const Separator& separator) {
@@ -140,10 +125,11 @@ std::string sort_dif_a(std::string_view value, const Separator& separator) {
 }
 
 std::string difa_fun_test_for_file(const std::string& file_fun_option, const std::string& file1) {
-  std::string folder = folder_part(file_fun_option);
-  if (folder.empty()) folder = folder_part(file1);
+  const std::string_view separators = host::path_separators();
+  std::string folder(folder_part(file_fun_option, separators));
+  if (folder.empty()) folder = folder_part(file1, separators);
   if (folder.empty()) folder = host::current_directory_with_separator();
-  const std::string base(base_name(file_fun_option));
+  const std::string base(base_part(file_fun_option, separators));
   // On a file system that tells letter cases apart the name is tried as written first; the
   // folder is never lower-cased.
   for (const std::string& name : {folder + base, folder + lower(base)}) {
@@ -234,8 +220,8 @@ std::unique_ptr<DifaFunctionFile> load_difa_fun_file(const std::string& infile,
                        "#");
     }
   }
-  return std::make_unique<DifaFunctionFile>(lower(base_name(infile)), std::move(rules), options,
-                                            trace);
+  return std::make_unique<DifaFunctionFile>(lower(base_part(infile, host::path_separators())),
+                                            std::move(rules), options, trace);
 }
 
 DifaFunctionFile::DifaFunctionFile(std::string shown_name, std::vector<DifaRule> rules,

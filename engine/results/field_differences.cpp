@@ -83,7 +83,7 @@ std::vector<int> info_fields(RunState& state, int file, const std::string& optio
 
 // --difa_seq compares a file with itself: the two names must be one file.
 void difa_seq_test_for_same_file(const std::string& file1, const std::string& file2) {
-  if (path_dirname(file1) + path_basename(file1) != path_dirname(file2) + path_basename(file2)) {
+  if (file_identity(file1) != file_identity(file2)) {
     throw EngineError("ERROR: [WRONG USAGE] difa_seq can only be used for comparing the same file");
   }
 }

@@ -15,4 +15,9 @@ namespace morvane {
 // The arguments of `command_line`, in order; an empty quoted stretch ("") is one empty argument.
 std::vector<std::string> split_windows_command_line(std::string_view command_line);
 
+// The arguments of a process's whole command line. Argument 0, the program, ends at the first
+// blank or tab, or at the closing double quote when it begins with one; backslashes in it are
+// path characters. The rest is split as above.
+std::vector<std::string> split_windows_process_command_line(std::string_view command_line);
+
 }  // namespace morvane

@@ -1,4 +1,4 @@
-#include "gui/command_line_split.h"
+#include "engine/common/command_line_split.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,27 @@ TEST(SplitWindowsCommandLine, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(split_windows_command_line(c.line), c.expected) << "line: " << c.line;
+  }
+}
+
+TEST(SplitWindowsProcessCommandLine, ProgramKeepsItsBackslashes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"morvane.exe", {"morvane.exe"}},
+      {"", {""}},
+      {"C:\\tools\\morvane.exe a.txt \"b c.txt\"", {"C:\\tools\\morvane.exe", "a.txt", "b c.txt"}},
+      {"\"C:\\Program Files\\m\\morvane.exe\" /diff \"--fs=\\t\"",
+       {"C:\\Program Files\\m\\morvane.exe", "/diff", "--fs=\\t"}},
+      // A backslash before the closing quote of the program is part of the path.
+      {"\"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
+      {"morvane.exe\ta\\\"b", {"morvane.exe", "a\"b"}},
+      {"\"unterminated program", {"unterminated program"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(split_windows_process_command_line(c.line), c.expected) << "line: " << c.line;
   }
 }
 

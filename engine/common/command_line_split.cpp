@@ -1,4 +1,6 @@
-#include "gui/command_line_split.h"
+#include "engine/common/command_line_split.h"
+
+#include <algorithm>
 
 namespace morvane {
 
@@ -49,6 +51,24 @@ std::vector<std::string> split_windows_command_line(std::string_view command_lin
         ++i;
       }
     }
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
+std::vector<std::string> split_windows_process_command_line(std::string_view command_line) {
+  size_t rest = 0;
+  std::string program;
+  if (!command_line.empty() && command_line[0] == '"') {
+    const size_t close = command_line.find('"', 1);
+    program = command_line.substr(1, close == std::string_view::npos ? close : close - 1);
+    rest = close == std::string_view::npos ? command_line.size() : close + 1;
+  } else {
+    rest = std::min(command_line.find_first_of(" \t"), command_line.size());
+    program = command_line.substr(0, rest);
+  }
+  std::vector<std::string> arguments{std::move(program)};
+  for (std::string& argument : split_windows_command_line(command_line.substr(rest))) {
     arguments.push_back(std::move(argument));
   }
   return arguments;
