@@ -63,5 +63,25 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j$(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
+# morvane.exe for Windows, cross-compiled with mingw-w64 into $(WINDOWS_BUILD) (static, no DLLs
+# needed); the script installs the compiler, wine64 and RE2 for Windows from Debian.
+WINDOWS_BUILD ?= build-windows
+.PHONY: windows test-windows package-windows
+windows:
+	@re2_prefix=$$(bash scripts/install-windows-deps.sh | tail -n 1) && \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -Dre2_DIR="$$re2_prefix/lib/cmake/re2" \
+	  -DMORVANE_GUI=OFF -DMORVANE_BENCH=OFF
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+
+# The host layer's unit tests and every end-to-end case against morvane.exe under wine64.
+test-windows: windows
+	JOBS=$(JOBS) bash scripts/test-windows.sh $(WINDOWS_BUILD)
+
+# $(WINDOWS_BUILD)/morvane-windows.zip: morvane.exe, the examples and the manual (the manual is
+# rendered by the Linux build).
+package-windows: windows build
+	bash scripts/package-windows.sh $(WINDOWS_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)

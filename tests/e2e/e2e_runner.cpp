@@ -15,9 +15,15 @@
 //                            stands for exactly one name (for names with the process id)
 //   === variant ARG          run the case again, fresh, with ARG appended; every expectation
 //                            must hold again, except the "Options:" line of standard output
+//   === platform NAME...     the case runs only on these platforms ("posix", "windows"); on
+//                            any other it is skipped
 // Expected texts are lines ended by CR LF, as the Engine writes every line. MODS:
 //   crlf     (files) lines end in CR LF          noeol   the last line has no line end
 //   escaped  \r \n \t \\ and \xHH in the lines stand for those bytes
+//   posix, windows   the section holds on that platform only (a section for each where the
+//            two differ, e.g. a system error text)
+// The platform is Windows when the engine's name ends in ".exe". With --launcher=PROGRAM the
+// runner starts PROGRAM with the engine and its arguments (wine64 for morvane.exe on Linux).
 // Lines starting with "#" before the first section are comments.
 #include <dirent.h>
 #include <fcntl.h>
@@ -162,6 +168,8 @@ std::string without_options_line(const std::string& text) {
   return out;
 }
 
+std::string launcher;  // empty: the engine runs by itself
+
 int run_once(const std::string& engine, const std::string& case_name,
              const std::vector<Section>& sections, const std::vector<std::string>& extra_args) {
   char templ[] = "/tmp/morvane-e2e-XXXXXX";
@@ -170,7 +178,9 @@ int run_once(const std::string& engine, const std::string& case_name,
     return 1;
   }
   std::string dir = templ;
-  std::vector<std::string> args{engine};
+  std::vector<std::string> args;
+  if (!launcher.empty()) args.push_back(launcher);
+  args.push_back(engine);
   int expected_status = 0;
   for (const Section& s : sections) {
     if (s.kind == "args") {
@@ -198,7 +208,7 @@ int run_once(const std::string& engine, const std::string& case_name,
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(engine.c_str(), argv.data());
+    execvp(args[0].c_str(), argv.data());
     _exit(127);
   }
   int wstatus = 0;
@@ -291,11 +301,21 @@ int run_once(const std::string& engine, const std::string& case_name,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strncmp(argv[1], "--launcher=", 11) == 0) {
+    launcher = argv[1] + 11;
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
-    std::cerr << "usage: e2e_runner <engine> <case file>\n";
+    std::cerr << "usage: e2e_runner [--launcher=PROGRAM] <engine> <case file>\n";
     return 2;
   }
   std::string engine = argv[1];
+  const std::string suffix = ".exe";
+  const bool windows = engine.size() > suffix.size() &&
+                       engine.compare(engine.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const std::string platform = windows ? "windows" : "posix";
+  const std::string other_platform = windows ? "posix" : "windows";
   if (engine[0] != '/') {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) engine = std::string(cwd) + "/" + engine;
@@ -322,11 +342,19 @@ int main(int argc, char** argv) {
         variants.push_back(line.substr(line.find("variant") + 8));
         continue;
       }
+      if (s.kind == "platform" && !s.has(platform)) {
+        std::cout << "skipped: " << argv[2] << " does not run on " << platform << "\n";
+        return 0;
+      }
       sections.push_back(std::move(s));
     } else if (!sections.empty()) {
       sections.back().lines.push_back(line);
     }
   }
+  // Sections of the other platform are left out; their lines went with them.
+  sections.erase(std::remove_if(sections.begin(), sections.end(),
+                                [&](const Section& s) { return s.has(other_platform); }),
+                 sections.end());
   int failed = run_once(engine, argv[2], sections, {});
   for (const std::string& v : variants) failed |= run_once(engine, argv[2], sections, {v});
   return failed;
