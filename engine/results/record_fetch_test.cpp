@@ -104,5 +104,26 @@ TEST_F(RecordFetchTest, RecordGoneFromItsOffset) {
   EXPECT_EQ(show(bom_only), "[]|");
 }
 
+// A file shorter than where its reading phase stopped has shrunk since: opening it again, by
+// offset or in order, is a host failure; so is an in-order walk that ends short of that point.
+// A file read to its end, or one that grew, is read as it is.
+TEST_F(RecordFetchTest, FileShorterThanWhenItWasRead) {
+  prepare("h\nab\ncd\n", false);
+  state_.input1.bytes_read = 20;
+  EXPECT_THROW(RecordFetcher(state_, 1, RecordFetcher::Access::kByOffset), HostFailure);
+  EXPECT_THROW(RecordFetcher(state_, 1, RecordFetcher::Access::kInOrder), HostFailure);
+
+  state_.input1.bytes_read = 8;
+  EXPECT_EQ(in_order(), "2@2 [ab]|ab\n3@5 [cd]|cd\n");
+  state_.input1.bytes_read = 5;
+  EXPECT_EQ(in_order(), "2@2 [ab]|ab\n3@5 [cd]|cd\n");
+
+  state_.input1.bytes_read = 8;
+  RecordFetcher walk(state_, 1, RecordFetcher::Access::kInOrder);
+  testing_support::write_file("in.txt", "h\nab\n");  // the same file, truncated
+  EXPECT_TRUE(walk.next_data_record());
+  EXPECT_THROW(walk.next_data_record(), HostFailure);
+}
+
 }  // namespace
 }  // namespace morvane
