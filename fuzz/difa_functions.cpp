@@ -14,11 +14,6 @@
 #include "engine/results/difference_functions.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  morvane::fuzz::enter_scratch_folder();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
   const morvane::fuzz::ForgetPatterns forget_patterns;

@@ -1,5 +1,7 @@
-// What the fuzz targets share: a scratch working folder (removed at exit) with standard output
-// silenced, inputs cut into a flags byte, a first line and the rest, and a few separators.
+// What the Engine's fuzz targets share: a scratch working folder (removed at exit) with standard
+// output silenced, entered before the first input (the header defines LLVMFuzzerInitialize, so a
+// target includes it from its one source file), inputs cut into a flags byte, a first line and
+// the rest, and a few separators.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine/common/regex.h"
+#include "engine/records/fields.h"
 
 namespace morvane::fuzz {
 
@@ -60,11 +63,20 @@ inline void write_scratch_file(const std::string& name, std::string_view bytes) 
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Field separators as the option --fs gives them (tabs already decoded): white space, single
+// characters and patterns, chosen by the low three bits of a flags byte.
+inline std::string_view separator_choice(uint8_t flags) {
+  static constexpr std::string_view kSeparators[] = {" ", ",", ";", "\t", "|", ";;", "[,;]", ", *"};
+  return kSeparators[flags & 7];
+}
+
 // An input as [flags byte][first line]\n[rest]; without a line end the rest is empty.
 struct Input {
   uint8_t flags = 0;
   std::string_view head;
   std::string_view rest;
+  // The field separator the low three bits of the flags choose.
+  Separator separator() const { return Separator::make(separator_choice(flags)); }
 };
 
 inline Input split_input(const uint8_t* data, size_t size) {
@@ -91,13 +103,6 @@ inline std::vector<std::string_view> lines_of(std::string_view text, size_t limi
   return lines;
 }
 
-// Field separators as the option --fs gives them (tabs already decoded): white space, single
-// characters and patterns, chosen by the low three bits of a flags byte.
-inline std::string_view separator_choice(uint8_t flags) {
-  static constexpr std::string_view kSeparators[] = {" ", ",", ";", "\t", "|", ";;", "[,;]", ", *"};
-  return kSeparators[flags & 7];
-}
-
 // Every text with "`\n" read as a line feed, as the Engine prepares key and value options.
 inline std::string decode_line_feeds(std::string_view text) {
   std::string out;
@@ -113,3 +118,8 @@ inline std::string decode_line_feeds(std::string_view text) {
 }
 
 }  // namespace morvane::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  morvane::fuzz::enter_scratch_folder();
+  return 0;
+}

@@ -11,17 +11,11 @@
 #include "engine/records/fields.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  morvane::fuzz::enter_scratch_folder();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
   const morvane::fuzz::ForgetPatterns forget_patterns;
   const morvane::fuzz::Input input = morvane::fuzz::split_input(data, size);
-  const morvane::Separator fs =
-      morvane::Separator::make(morvane::fuzz::separator_choice(input.flags));
+  const morvane::Separator fs = input.separator();
   const bool tabcon = (input.flags & 8) != 0;
   const bool utf8 = (input.flags & 16) != 0;
   const std::string key_text = morvane::fuzz::decode_line_feeds(input.head);

@@ -14,16 +14,14 @@
 #include "engine/records/headers.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  morvane::fuzz::enter_scratch_folder();
-  morvane::fuzz::write_scratch_file("a.txt", "1\n");
-  morvane::fuzz::write_scratch_file("b.txt", "2\n");
-  std::filesystem::create_directory("dir");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
+  static const bool files_made = [] {
+    morvane::fuzz::write_scratch_file("a.txt", "1\n");
+    morvane::fuzz::write_scratch_file("b.txt", "2\n");
+    return std::filesystem::create_directory("dir");
+  }();
+  (void)files_made;
   const morvane::fuzz::ForgetPatterns forget_patterns;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> args{"morvane"};

@@ -12,11 +12,6 @@
 #include "engine/records/fields.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  morvane::fuzz::enter_scratch_folder();
-  return 0;
-}
-
 namespace {
 
 void check_inside(std::string_view match, std::string_view text) {

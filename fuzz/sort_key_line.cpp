@@ -10,11 +10,6 @@
 #include "engine/common/errors.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  morvane::fuzz::enter_scratch_folder();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

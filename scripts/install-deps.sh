@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, when it is missing (Debian packages).
+# Installs what the build and the tests need, when it is missing (Debian packages). With
+# arguments, installs those packages instead (scripts/install-fuzz-deps.sh names its own).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libre2-dev libgtest-dev libgmock-dev libbenchmark-dev python3 time)
 # The window program morvaneGI (Qt 6 Widgets) and its tests under a virtual X server.
@@ -8,6 +9,7 @@ packages+=(qt6-base-dev xvfb xauth fonts-dejavu-core)
 packages+=(poppler-utils)
 # The package test: the window opens files through xdg-open, and xdotool presses its button.
 packages+=(xdg-utils xdotool)
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
