@@ -21,6 +21,19 @@ open(sys.argv[1], 'w').write(''.join('key%07d\n' % random.randint(0, 9999999) fo
 " "$1" "$2" "${3:-1}"
 }
 
+# a.txt and b.txt for the phase tests: a header line "id pad val", then 100,000 records
+# "key<n> <100 x p> v<m>" each (n random below 150,000, so some keys repeat; m differs between
+# the files), about 11.5 MB a file (same bytes on every run).
+make_records() {
+  python3 -c "
+import random
+for name, seed in (('a.txt', 1), ('b.txt', 2)):
+    r = random.Random(seed)
+    keys = [r.randint(0, 149999) for _ in range(100000)]
+    open(name, 'w').write('id pad val\n' + ''.join('key%07d %s v%d\n' % (k, 'p' * 100, k % (6 + seed)) for k in keys))
+"
+}
+
 # Only the input files (and what `keep` names) may be left in the folder.
 expect_only() {
   local left

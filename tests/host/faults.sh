@@ -10,16 +10,10 @@
 # difference files and the field report larger than all of them.
 source "$(dirname "$0")/common.sh"
 
-python3 -c "
-import random
-for name, seed in (('a.txt', 1), ('b.txt', 2)):
-    r = random.Random(seed)
-    keys = [r.randint(0, 149999) for _ in range(100000)]
-    open(name, 'w').write('id pad val\n' + ''.join('key%07d %s v%d\n' % (k, 'p' * 100, k % (6 + seed)) for k in keys))
-"
+make_records
 
-# phase | options | limit in KB (file-size limit, and the size of the small disk) | the file
-# the failure must name (a pattern for grep -E)
+# phase | options | limits in KB: the file-size limit, and after ":" the size of the small disk
+# when it differs | the file the failure must name (a pattern for grep -E)
 phases=(
   "key files||256|^(file1_and_file2|only_in_file[12]|key_file[12]_duplicates)\.txt$"
   "chunk files|--largefiles=1|1024|^\\\$[0-9]+mergekey1tmp\.1\\\$$"

@@ -6,13 +6,7 @@
 # that phase on any machine.
 source "$(dirname "$0")/common.sh"
 
-python3 -c "
-import random
-for name, seed in (('a.txt', 1), ('b.txt', 2)):
-    r = random.Random(seed)
-    keys = [r.randint(0, 149999) for _ in range(100000)]
-    open(name, 'w').write('id pad val\n' + ''.join('key%07d %s v%d\n' % (k, 'p' * 100, k % (6 + seed)) for k in keys))
-"
+make_records
 
 # phase | the point (see run_until.py) | options | signals
 points=(
