@@ -21,6 +21,10 @@ fi
 mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== creating the Wine prefix $WINEPREFIX (once)"
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+fi
 
 echo "== host_test.exe"
 "$wine" "$build/tests/host_test.exe" --gtest_brief=1
