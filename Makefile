@@ -83,5 +83,10 @@ test-windows: windows
 package-windows: windows build
 	bash scripts/package-windows.sh $(WINDOWS_BUILD) $(BUILD)
 
+# make package packs the Windows zip too where the mingw-w64 compiler is installed.
+ifneq ($(shell command -v x86_64-w64-mingw32-g++-posix 2>/dev/null),)
+package: package-windows
+endif
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
