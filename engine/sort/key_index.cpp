@@ -214,9 +214,6 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
     }
     depth = std::max(depth + 1, std::min(shared, first.size()));
   }
-  size_t used = 0;
-  for (size_t g = low; g <= high; ++g) used += count[g] != 0;
-  if (two_bytes_pay(n, used)) return radix_sort_two_bytes(data, other, n, depth, into_other);
   size_t next[257];
   size_t position = 0;
   for (size_t g = low; g <= high; ++g) {
@@ -251,50 +248,6 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
 }
 
 namespace {
-constexpr size_t kTwoByteGroups = 257 * 257;
-// The next free place of each two-byte group while a group is distributed; all zero between
-// distributions (only one is under way at a time).
-uint64_t* two_byte_places() {
-  static std::vector<uint64_t> places(kTwoByteGroups, 0);
-  return places.data();
-}
-}  // namespace
-
-void KeyIndex::plan_two_byte_groups(const Entry* data, size_t n, size_t depth, uint64_t* next,
-                                    std::vector<TwoByteGroup>& groups) const {
-  uint64_t low = kTwoByteGroups, high = 0;
-  for (size_t i = 0; i < n; ++i) {
-    uint64_t g = two_byte_group_of(data[i], depth);
-    ++next[g];
-    low = std::min(low, g);
-    high = std::max(high, g);
-  }
-  groups.clear();
-  size_t position = 0;
-  for (uint64_t g = low; g <= high; ++g) {
-    if (next[g] == 0) continue;
-    groups.push_back({g, position, next[g]});
-    position += next[g];
-    next[g] = position - groups.back().size;
-  }
-}
-
-uint64_t KeyIndex::radix_sort_two_bytes(Entry* data, Entry* other, size_t n, size_t depth,
-                                        bool into_other) {
-  uint64_t* next = two_byte_places();
-  std::vector<TwoByteGroup> groups;
-  plan_two_byte_groups(data, n, depth, next, groups);
-  for (size_t i = 0; i < n; ++i) other[next[two_byte_group_of(data[i], depth)]++] = data[i];
-  for (const TwoByteGroup& g : groups) next[g.group] = 0;
-  uint64_t distinct = 0;
-  for (const TwoByteGroup& g : groups) {
-    distinct += radix_sort(other + g.start, data + g.start, g.size, depth_behind(g.group, depth),
-                           !into_other);
-  }
-  return distinct;
-}
-
-namespace {
 // Working room of the sorts, shared by the indexes and kept between sorts.
 GrowingArray<KeyIndex::Entry>& sort_scratch() {
   static GrowingArray<KeyIndex::Entry> scratch;
@@ -307,7 +260,6 @@ void KeyIndex::release_sort_room() { sort_scratch() = GrowingArray<Entry>(); }
 // A group larger than this is distributed in place, so that the working room of the sorts
 // stays small (and in the cache) instead of as large as the index.
 constexpr size_t kSortedWithRoomUpTo = size_t{1} << 18;
-constexpr size_t kInPlaceTwoBytesFrom = size_t{1} << 21;
 
 // American flag sort by the key byte at `depth`: the entries are counted into groups, and each
 // entry is swapped into its group's next free place until every group holds its own; then each
@@ -346,12 +298,6 @@ uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint
     if (!std::is_sorted(data, data + n, by_record)) std::sort(data, data + n, by_record);
     return 1;
   }
-  size_t used = 0;
-  for (size_t g = low; g <= high; ++g) used += count[g] != 0;
-  // In place, swapping among many groups costs more than a pass saves unless the group is
-  // very large.
-  if (n >= kInPlaceTwoBytesFrom && two_bytes_pay(n, used))
-    return sort_in_place_two_bytes(data, n, depth);
   size_t start[257], next[257];
   size_t position = 0;
   for (size_t g = low; g <= high; ++g) {
@@ -375,31 +321,6 @@ uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint
   for (size_t g = low; g <= high; ++g) {
     if (count[g] == 0) continue;
     distinct += sort_in_place(data + start[g], count[g], g == 0 ? depth : depth + 1, nullptr);
-  }
-  return distinct;
-}
-
-uint64_t KeyIndex::sort_in_place_two_bytes(Entry* data, size_t n, size_t depth) {
-  uint64_t* next = two_byte_places();
-  std::vector<TwoByteGroup> groups;
-  plan_two_byte_groups(data, n, depth, next, groups);
-  for (const TwoByteGroup& g : groups) {
-    const size_t end = g.start + g.size;
-    while (next[g.group] < end) {
-      Entry carried = data[next[g.group]];
-      uint64_t h = two_byte_group_of(carried, depth);
-      while (h != g.group) {
-        std::swap(carried, data[next[h]]);
-        ++next[h];
-        h = two_byte_group_of(carried, depth);
-      }
-      data[next[g.group]++] = carried;
-    }
-  }
-  for (const TwoByteGroup& g : groups) next[g.group] = 0;
-  uint64_t distinct = 0;
-  for (const TwoByteGroup& g : groups) {
-    distinct += sort_in_place(data + g.start, g.size, depth_behind(g.group, depth), nullptr);
   }
   return distinct;
 }

@@ -227,31 +227,8 @@ class KeyIndex {
   // are, with working room only for groups of moderate size. Returns the number of distinct
   // keys.
   uint64_t sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count);
-  // Where the keys' bytes take few values, a large group is distributed by two bytes at once
-  // (groups 257 x 257, as group_of for `depth` and `depth` + 1): half the passes over it.
-  struct TwoByteGroup {
-    uint64_t group;
-    size_t start, size;
-  };
-  uint64_t radix_sort_two_bytes(Entry* data, Entry* other, size_t n, size_t depth, bool into_other);
-  uint64_t sort_in_place_two_bytes(Entry* data, size_t n, size_t depth);
-  // Counts the entries of each two-byte group, lists the groups in use with their places, and
-  // leaves each group's first place in `next`.
-  void plan_two_byte_groups(const Entry* data, size_t n, size_t depth, uint64_t* next,
-                            std::vector<TwoByteGroup>& groups) const;
-  // The keys of a two-byte group agree up to the depth returned (they are equal when they end
-  // before it).
-  static size_t depth_behind(uint64_t group, size_t depth) {
-    return group / 257 == 0 ? depth : (group % 257 == 0 ? depth + 1 : depth + 2);
-  }
   // 0 when the key ends before byte `depth`, else 1 + that byte.
   uint64_t group_of(const Entry& e, size_t depth) const;
-  uint64_t two_byte_group_of(const Entry& e, size_t depth) const {
-    uint64_t first = group_of(e, depth);
-    return first == 0 ? 0 : first * 257 + group_of(e, depth + 1);
-  }
-  // True when `n` entries in `used` groups by one byte are worth distributing by two.
-  static bool two_bytes_pay(size_t n, size_t used) { return n >= 4096 && n >= used * 64; }
   // Inserts entry `index` into the table of new distinct keys; true when its key was new.
   bool insert_distinct(uint32_t index);
   // True when the key of entry `index` is among the sorted entries [0, searched_end_).

@@ -68,9 +68,8 @@ TEST(KeyIndexTest, SortAgreesWithByteOrderOnRandomKeys) {
     KeyIndex index;
     std::vector<std::pair<std::string, uint64_t>> expected;
     // The first rounds are large enough for passes in place (above 2^18 entries), the third
-    // for several distribution passes, the fourth for passes in place by two bytes at once
-    // (above 2^21 entries).
-    int count = round < 2 ? 270000 : (round == 2 ? 100000 : (round == 3 ? 2200000 : 300));
+    // for several distribution passes.
+    int count = round < 2 ? 270000 : (round == 2 ? 100000 : 300);
     for (int record = 1; record <= count; ++record) {
       std::string key = random() % 3 == 0 ? "shared-prefix-" : "";
       for (size_t n = random() % 24; n > 0; --n) key += alphabet[random() % sizeof alphabet];
