@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Tests the Windows build under wine64: the host layer's unit tests (host_test.exe), then every
+# Tests the Windows build under wine64: the host layer's unit tests (host_test.exe), every
 # end-to-end case of tests/e2e/cases against morvane.exe, run by the Linux-built case runner
-# through wine64. The Wine prefix lives in the build folder; its first start creates it.
+# through wine64, and Ctrl+C during a run. The Wine prefix lives in the build folder; its first
+# start creates it.
 # Usage: scripts/test-windows.sh [build folder]   (default build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ fi
 
 # One Wine server for the whole run (a start per case would cost seconds); it goes at the end.
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true  # may be running already
 trap 'wineserver -k 2>/dev/null || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== creating the Wine prefix $WINEPREFIX (once)"
@@ -43,6 +44,33 @@ printf '%s\n' tests/e2e/cases/*.case | xargs -P "$jobs" -I{} bash -c '
   else
     echo "$name" >>"$logs/failed"
   fi'
+# Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) in the middle of a merge-path run:
+# the temporary and result files go, and the status is that of an interrupted console program.
+echo "== Ctrl+C during a run"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/morvane-interrupt.XXXXXX")
+(
+  cd "$scratch"
+  seq 1 1500000 | sed 's/$/ x/' >a.txt
+  seq 1 3 4500000 | sed 's/$/ y/' >b.txt
+  "$wine" "$engine" a.txt b.txt --value=1 --largefiles=2 >stdout.txt 2>&1 &
+  pid=$!
+  for _ in $(seq 1 600); do
+    compgen -G '$*tmp.*$' >/dev/null && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  status=0
+  wait "$pid" || status=$?
+  left=$(ls | grep -v -x -e a.txt -e b.txt -e stdout.txt || true)
+  # 58 is the low byte of the Windows status of a program ended by Ctrl+C (0xC000013A).
+  if [ "$status" != 58 ] || [ -n "$left" ]; then
+    echo "FAIL interrupt: status $status, files left: ${left:-none}" >"$logs/interrupt.log"
+    echo interrupt >>"$logs/failed"
+  else
+    echo "interrupted: status $status, no file left behind"
+  fi
+)
+rm -rf "$scratch"
 total=$(find tests/e2e/cases -name '*.case' | wc -l)
 if [ -s "$logs/failed" ]; then
   sort "$logs/failed" | while read -r name; do
@@ -52,4 +80,4 @@ if [ -s "$logs/failed" ]; then
   echo "test-windows: $(wc -l <"$logs/failed") of $total cases failed (logs in $logs)"
   exit 1
 fi
-echo "test-windows: all $total cases passed"
+echo "test-windows: host_test.exe, all $total cases and the interrupt passed"
