@@ -39,7 +39,7 @@ bench: build
 	@bash bench/run_bench.sh $(BUILD)/morvane
 
 # Two inputs of about 5 GB each with the default budget against sort/uniq/comm; not part of
-# make test (it needs about 25 GB of disk and a good while).
+# make test (it needs about 16 GB of disk and a good while).
 bench-large: build
 	@nice -n 10 bash bench/bench_large.sh $(BUILD)/morvane
 

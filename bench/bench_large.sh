@@ -7,8 +7,8 @@
 #
 #   bash bench/bench_large.sh build/morvane           (make bench-large; takes a while)
 # LINES (default 54000000 per file), FIELD_WIDTH (default 28: lines of about 94 bytes) and
-# BENCH_DIR (default: bench-large beside the Engine) may be set. Needs about 2.5 times the two
-# inputs' size free on that disk.
+# BENCH_DIR (default: bench-large beside the Engine) may be set. Needs about 1.5 times the two
+# inputs' size free on that disk (16 GB).
 set -euo pipefail
 
 engine=$(readlink -f "${1:?usage: bench_large.sh <morvane>}")
@@ -24,7 +24,9 @@ if [ ! -x /usr/bin/time ]; then
   echo "bench_large.sh: /usr/bin/time is missing (Debian package \"time\"; make deps installs it)" >&2
   exit 2
 fi
-need_kb=$((lines * (width + 7) * 3 * 5 / 2 / 1024))
+# The two inputs (lines of about 3 x width + 7 bytes) and half as much again for the sorted
+# keys and the chunk files.
+need_kb=$((lines * (3 * width + 7) * 3 / 1024))
 free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
 if [ "$free_kb" -lt "$need_kb" ]; then
   echo "bench_large.sh: $((free_kb / 1048576)) GB free in $work, about $((need_kb / 1048576)) GB needed" >&2
