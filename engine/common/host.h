@@ -108,7 +108,9 @@ class OutputHandle {
 // process by that same signal, so that a calling shell sees the interrupt. A mapped input file
 // that shrank under the Engine (SIGBUS on POSIX) prints the fatal error line on standard error,
 // calls `handler` and exits with status 2. Writes beyond the file-size limit fail (EFBIG)
-// instead of ending the process, so they take the host-failure path.
+// instead of ending the process, so they take the host-failure path. On Windows, Ctrl+C,
+// Ctrl+Break and closing the console call `handler` on the console's own thread (so it only
+// deletes files, by names known already) and end the process with STATUS_CONTROL_C_EXIT.
 void on_interrupt(void (*handler)());
 
 }  // namespace morvane::host
