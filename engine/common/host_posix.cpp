@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -88,8 +89,49 @@ bool InputFile::open(const std::string& path) {
   return fd_ >= 0;
 }
 
+namespace {
+// The files mapped now, for the fault handler: a mapped file that shrinks faults on the bytes
+// that went, and the handler names the file by the address of the fault.
+struct MappedFile {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  char name[1024];
+};
+MappedFile mapped_files[4];
+
+void note_mapped(const void* block, uint64_t size, const std::string& path) {
+  for (MappedFile& file : mapped_files) {
+    if (file.begin != nullptr) continue;
+    size_t length = std::min(path.size(), sizeof file.name - 1);
+    std::memcpy(file.name, path.data(), length);
+    file.name[length] = '\0';
+    file.end = static_cast<const char*>(block) + size;
+    file.begin = static_cast<const char*>(block);
+    return;
+  }
+}
+
+void forget_mapped(const void* block) {
+  for (MappedFile& file : mapped_files) {
+    if (file.begin == block) file.begin = file.end = nullptr;
+  }
+}
+
+// The name of the mapped file that holds `address`, or null.
+const char* mapped_file_at(const void* address) {
+  const char* at = static_cast<const char*>(address);
+  for (const MappedFile& file : mapped_files) {
+    if (file.begin != nullptr && at >= file.begin && at < file.end) return file.name;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void InputFile::close() {
-  if (mapped_ != nullptr) munmap(mapped_, mapped_size_);
+  if (mapped_ != nullptr) {
+    forget_mapped(mapped_);
+    munmap(mapped_, mapped_size_);
+  }
   mapped_ = nullptr;
   mapped_size_ = 0;
   if (fd_ >= 0) ::close(fd_);
@@ -106,6 +148,7 @@ const char* InputFile::map_whole(uint64_t* size) {
     if (p == MAP_FAILED) return nullptr;
     mapped_ = p;
     mapped_size_ = static_cast<uint64_t>(st.st_size);
+    note_mapped(mapped_, mapped_size_, path_);
   }
   *size = mapped_size_;
   return static_cast<const char*>(mapped_);
@@ -210,13 +253,22 @@ void free_block(void* block, size_t bytes) { munmap(block, bytes); }
 namespace {
 void (*interrupt_handler)() = nullptr;
 
-extern "C" void handle_signal(int signal_number) {
+void write_error(const char* text) {
+  ssize_t ignored = ::write(2, text, std::strlen(text));
+  (void)ignored;
+}
+
+extern "C" void handle_signal(int signal_number, siginfo_t* info, void*) {
   static volatile sig_atomic_t running = 0;
   if (signal_number == SIGBUS) {
-    static const char kText[] =
-        "morvane: fatal error: an input file changed while it was read again\r\n";
-    ssize_t ignored = ::write(2, kText, sizeof kText - 1);
-    (void)ignored;
+    const char* name = info != nullptr ? mapped_file_at(info->si_addr) : nullptr;
+    if (name != nullptr) {
+      write_error("morvane: fatal error: cannot read ");
+      write_error(name);
+      write_error(" again: the file became shorter after it was read\r\n");
+    } else {
+      write_error("morvane: fatal error: an input file changed while it was read again\r\n");
+    }
   }
   if (!running) {
     running = 1;
@@ -233,7 +285,8 @@ void on_interrupt(void (*handler)()) {
   interrupt_handler = handler;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = handle_signal;
+  action.sa_sigaction = handle_signal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) {
     sigaction(signal_number, &action, nullptr);

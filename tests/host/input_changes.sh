@@ -20,13 +20,12 @@ cases=(
   "read:16000000|remove:a.txt|--value=1|cannot open a\.txt for reading: No such file or directory$"
   "read:16000000|remove:a.txt|--diff=1 --dif1=3 --dif2=3 --largefiles=1|cannot open a\.txt for reading: No such file or directory$"
   "*_values_file1.txt|truncate:a.txt:1000000|--value=1 --join=1|cannot read a\.txt again: the file became shorter after it was read$"
-  # A mapped input that shrinks ends the process from the fault handler.
-  "*_values_file1.txt|truncate:a.txt:1000000|--value=1 --join=1 --largefiles=1|an input file changed while it was read again$"
-  "differences_fields.txt|truncate:b.txt:1000000|--difa=1 --header=1|the file became shorter after it was read|an input file changed while it was read again$"
+  # A mapped input that shrinks faults where its bytes went; the fault handler names it.
+  "*_values_file1.txt|truncate:a.txt:1000000|--value=1 --join=1 --largefiles=1|cannot read a\.txt again: the file became shorter after it was read$"
+  "differences_fields.txt|truncate:b.txt:1000000|--difa=1 --header=1|cannot read b\.txt again: the file became shorter after it was read$"
 )
 
 for row in "${cases[@]}"; do
-  # The pattern, last, keeps its own "|".
   IFS='|' read -r when action options pattern <<<"$row"
   case="$when, $action, $options"
   cp inputs/a.txt inputs/b.txt .
