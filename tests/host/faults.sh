@@ -42,7 +42,12 @@ check_failure() {
   file=${file%: $reason}
   file=${file% for *}
   grep -q -E "$file_pattern" <<<"$file" || fail "$case: the failure names $file"
-  left=$(cd "$folder" && ls -A | grep -v -x -e a.txt -e b.txt -e out.txt -e err.txt -e disk -e readonly || true)
+  check_left "$folder"
+}
+
+check_left() {
+  local left
+  left=$(cd "$1" && ls -A | grep -v -x -e a.txt -e b.txt -e out.txt -e err.txt -e disk -e readonly || true)
   [ -z "$left" ] || fail "$case: left behind: $left"
 }
 
@@ -113,6 +118,26 @@ for row in "-n 4|--largefiles=200000b|^\\\$[0-9]+mergekey1tmp\.1\\\$$" \
   )
   check_failure . $? "$file_pattern" "Too many open files"
 done
+# Address space running out at different points of a run (each limit stops a different phase,
+# or none): the run either ends as usual or with the one line "memory exhausted" and nothing left.
+# The plain build only: the sanitizers reserve address space of their own.
+for options in "" "--largefiles=1" "--value=1 --join=1 --largefiles=1" "--difa=1 --header=1"; do
+  [ -n "${MORVANE_SANITIZED:-}" ] && break
+  for limit in 12000 20000 28000 36000 44000 52000; do
+    case="ulimit -v $limit $options"
+    (ulimit -v $limit; exec "$engine" a.txt b.txt $options > out.txt 2> err.txt)
+    status=$?
+    if [ $status -eq 1 ] && [ ! -s err.txt ]; then
+      find . -maxdepth 1 -type f ! -name a.txt ! -name b.txt ! -name out.txt ! -name err.txt -delete
+      continue
+    fi
+    [ $status -eq 2 ] || fail "$case: exit status $status ($(cat err.txt))"
+    [ "$(cat err.txt)" = "$(printf 'morvane: fatal error: memory exhausted\r')" ] ||
+      fail "$case: standard error: $(cat err.txt)"
+    check_left .
+  done
+done
+
 # Standard output on a full device: the summary cannot be printed, so the run's results go too.
 case="standard output full"
 "$engine" a.txt b.txt --value=1 > /dev/full 2> err.txt
