@@ -1,6 +1,7 @@
 #include "engine/sort/key_store.h"
 
 #include <limits>
+#include <system_error>
 
 #include "engine/cli/run_state.h"
 #include "engine/common/numbers.h"
@@ -10,10 +11,35 @@
 namespace morvane {
 namespace {
 
+// Sorts file 1's index beside the reading of file 2 (where a thread cannot be had, now).
+void sort_file1_aside(SortState& sort) {
+  try {
+    sort.file1_sorting = std::jthread([&sort] {
+      try {
+        sort.KEY1_KEYS.sort();
+      } catch (...) {
+        sort.file1_sorting_error = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    sort.KEY1_KEYS.sort();
+  }
+}
+
+// Waits for the sort of file 1's index begun by sort_file1_aside, if any; its failure is the
+// run's. Then length_key1_keys is file 1's number of distinct keys.
+void wait_for_file1(SortState& sort) {
+  if (!sort.file1_sorting.joinable()) return;
+  sort.file1_sorting.join();
+  if (sort.file1_sorting_error) std::rethrow_exception(sort.file1_sorting_error);
+  sort.length_key1_keys = sort.KEY1_KEYS.count_distinct();  // sorted: no more work
+}
+
 // Writes the index of file 1 (when any is left) and then the one of `file` as chunks.
 void write_chunks(RunState& state, int file) {
   SortState& sort = state.sort;
   if (file == 2) {
+    wait_for_file1(sort);
     sort_to_tempfile(sort.KEY1_KEYS, state.input1.filecounter, sort.mergefname[1]);
     sort.length_key1_keys = 0;
   }
@@ -76,15 +102,21 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
 void finish_input_file(RunState& state, int file) {
   SortState& sort = state.sort;
   if (sort.count_keys_at_file_end && !sort.do_merge) {
-    // Nothing was written yet: the keys held are counted now. Reaching the limit sends the
-    // run to the merge path with the indexes still in memory, where they stay (file 1's is
-    // written with file 2's should the budget be reached while file 2 is read).
-    uint64_t distinct = sort.keys(file).count_distinct();
-    if (file == 1) sort.length_key1_keys = distinct;
-    uint64_t held = distinct + (file == 2 ? sort.length_key1_keys : 0);
+    // Nothing was written yet: the keys held are counted now (file 1's while file 2 is read,
+    // and then with file 2's, which is the same as reaching the limit in file 1 alone).
+    // Reaching the limit sends the run to the merge path with the indexes still in memory,
+    // where they stay (file 1's is written with file 2's should the budget be reached while
+    // file 2 is read).
+    if (file == 1) {
+      sort_file1_aside(sort);
+      return;
+    }
+    wait_for_file1(sort);
+    uint64_t held = sort.KEY2_KEYS.count_distinct() + sort.length_key1_keys;
     if (held >= sort.max_keys_in_memory) sort.do_merge = true;
     return;
   }
+  if (file == 2) wait_for_file1(sort);
   if (sort.do_merge && sort.bytescount != 0) {
     KeyIndex& index = sort.keys(file);
     if (file == 2 && sort.hold_last_chunk) {

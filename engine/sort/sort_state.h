@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "engine/sort/key_index.h"
 
@@ -40,6 +42,12 @@ struct SortState {
   // the widths themselves.
   std::string argv1fmt, argv2fmt;
   int argv1width = 0, argv2width = 0;
+
+  // With count_keys_at_file_end, file 1's index is sorted (and its keys counted) beside the
+  // reading of file 2; whoever needs it next waits for it (key_store.cpp). Declared after the
+  // indexes, so that it is joined before they go.
+  std::jthread file1_sorting;
+  std::exception_ptr file1_sorting_error;
 };
 
 }  // namespace morvane
