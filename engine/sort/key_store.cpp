@@ -71,7 +71,6 @@ void prepare_memory_budget(RunState& state) {
   state.sort.do_merge = false;
   state.sort.bytescount = 0;
   state.sort.hold_last_chunk = !state.option_is("--debug", "2");
-  state.sort.count_keys_at_file_end = state.sort.hold_last_chunk;
 }
 
 void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
@@ -81,7 +80,7 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
   if (index.add(key, record_number, offset)) {
     sort.bytescount += key.size() + decimal_digits(record_number) + decimal_digits(offset) + 4;
   }
-  if (sort.count_keys_at_file_end) {
+  if (sort.hold_last_chunk) {
     if (sort.bytescount >= sort.maxbuffer) write_chunks(state, file);
     return;
   }
@@ -101,7 +100,7 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
 
 void finish_input_file(RunState& state, int file) {
   SortState& sort = state.sort;
-  if (sort.count_keys_at_file_end && !sort.do_merge) {
+  if (sort.hold_last_chunk && !sort.do_merge) {
     // Nothing was written yet: the keys held are counted now (file 1's while file 2 is read,
     // and then with file 2's, which is the same as reaching the limit in file 1 alone).
     // Reaching the limit sends the run to the merge path with the indexes still in memory,

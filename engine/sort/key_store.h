@@ -9,7 +9,7 @@
 // its file (file 2's rest may instead stay in memory, sorted, and join the last merge from
 // there: SortState::hold_last_chunk). Otherwise both indexes stay in memory for the comparison.
 // Unless chunk files are kept for inspection, the distinct keys are counted only at the end of
-// each file (SortState::count_keys_at_file_end): the limit then decides the path alone, and
+// each file (SortState::hold_last_chunk too): the limit then decides the path alone, and
 // the indexes still held join the comparison's merge from memory.
 #pragma once
 
@@ -32,7 +32,7 @@ void prepare_memory_budget(RunState& state);
 void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
                uint64_t offset);
 // At the end of reading input `file`: on the merge path the rest of its index becomes a chunk,
-// or for file 2 with hold_last_chunk stays in memory, sorted; with count_keys_at_file_end, the
+// or for file 2 with hold_last_chunk stays in memory, sorted; with hold_last_chunk the
 // distinct keys held are counted and reaching the limit takes the merge path.
 // After file 1, length_key1_keys is the number of its distinct keys held in memory.
 void finish_input_file(RunState& state, int file);

@@ -237,7 +237,7 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
     {
       RunState at_file_end;
       at_file_end.sort.max_keys_in_memory = c.limit;
-      at_file_end.sort.count_keys_at_file_end = at_file_end.sort.hold_last_chunk = true;
+      at_file_end.sort.hold_last_chunk = true;
       for (int file = 1; file <= 2; ++file) {
         for (const Key& k : keys) {
           if (k.file == file) enter_key(at_file_end, k.file, k.key, k.record_number, k.offset);

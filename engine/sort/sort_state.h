@@ -24,15 +24,14 @@ struct SortState {
   bool do_merge = false;              // a chunk file was written: the merge path is taken
   uint64_t length_key1_keys = 0;      // distinct keys of file 1 held while file 2 is read
   uint64_t max_keys_in_memory = kMaxKeysInMemory;  // lowered only by tests
-  // On the merge path the rest of file 2's index stays in memory at the end of the file (it
-  // takes part in the last merge from there) instead of becoming a chunk file; not when chunk
-  // files are kept for inspection.
+  // Chunk files are not kept for inspection, so their boundaries are free: on the merge path
+  // the rest of file 2's index stays in memory at the end of the file (it takes part in the
+  // last merge from there) instead of becoming a chunk file; and the distinct keys are counted
+  // once, at the end of each input file, instead of after every key (where the limit is
+  // reached then only decides the path: the indexes stay in memory and take part in the
+  // comparison's merge from there; chunk boundaries follow the budget alone). Kept chunk files
+  // follow the limit key by key.
   bool hold_last_chunk = false;
-  // The distinct keys are counted once, at the end of each input file, instead of after every
-  // key (where the limit is reached then only decides the path: the indexes stay in memory and
-  // take part in the comparison's merge from there). Chunk boundaries then follow the budget
-  // alone; not when chunk files are kept for inspection, whose boundaries follow the limit.
-  bool count_keys_at_file_end = false;
   int tmppid = 0;
   std::string mergefname[9];  // stems of the temporary files, 1 to 8
   // Chunks written so far under the stems 3 to 8 (the value phase); for stems 1 and 2 the
@@ -43,7 +42,7 @@ struct SortState {
   std::string argv1fmt, argv2fmt;
   int argv1width = 0, argv2width = 0;
 
-  // With count_keys_at_file_end, file 1's index is sorted (and its keys counted) beside the
+  // With hold_last_chunk, file 1's index is sorted (and its keys counted) beside the
   // reading of file 2; whoever needs it next waits for it (key_store.cpp). Declared after the
   // indexes, so that it is joined before they go.
   std::jthread file1_sorting;
