@@ -9,9 +9,9 @@
 
 #include "engine/cli/options.h"
 #include "engine/cli/result_files.h"
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
-#include "engine/records/headers.h"
+#include "engine/reading/headers.h"
+#include "engine/run/run_state.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,23 +2,16 @@
 
 #include "engine/cli/help_texts.h"
 #include "engine/cli/result_files.h"
-#include "engine/cli/run_state.h"
+#include "engine/common/ascii.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/path_parts.h"
 #include "engine/common/regex.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Option names are not case sensitive, values are: everything up to and including the first
 // "=" is lower-cased, the rest kept as typed.
@@ -59,21 +52,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 std::string usage_error(const std::string& text) { return "\nERROR: [WRONG USAGE] " + text; }
 
 }  // namespace
-
-std::string path_dirname(const std::string& file) {
-  std::string_view folder = folder_part(file, host::path_separators());
-  if (folder.empty()) return host::current_directory_with_separator();
-  return std::string(folder);
-}
-
-std::string path_basename(const std::string& file) {
-  return std::string(base_part(file, host::path_separators()));
-}
-
-std::string file_identity(const std::string& file) {
-  std::string identity = path_dirname(file) + path_basename(file);
-  return host::file_names_ignore_case() ? lower_ascii(identity) : identity;
-}
 
 void ArgParser::argparse(std::string_view action, const OptionRow& row) {
   if (action == "create") {

@@ -23,15 +23,6 @@ namespace morvane {
 
 struct RunState;
 
-// Folder of `file` up to and including its last path separator; the working folder (with a
-// separator at its end) for a bare name or one in "./".
-std::string path_dirname(const std::string& file);
-// The text after the last path separator (the whole text when there is none).
-std::string path_basename(const std::string& file);
-// What makes two names one file: folder and base name, lower-cased where the file system
-// ignores case ("B.TXT" and ".\b.txt" are one file on Windows).
-std::string file_identity(const std::string& file);
-
 class ArgParser {
  public:
   // The parser reads the raw arguments from state.argv and leaves there argument 0 and the two

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/cli/run_state.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

@@ -7,20 +7,20 @@
 
 #include "engine/cli/options.h"
 #include "engine/cli/result_files.h"
-#include "engine/cli/run_state.h"
 #include "engine/cli/summary.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/progress.h"
-#include "engine/records/headers.h"
-#include "engine/records/input_reading.h"
+#include "engine/reading/headers.h"
+#include "engine/reading/input_reading.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/field_differences.h"
 #include "engine/results/key_compare.h"
 #include "engine/results/value_differences.h"
 #include "engine/results/value_files.h"
 #include "engine/results/writer_hooks.h"
+#include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
 
 namespace morvane {
@@ -66,8 +66,8 @@ void remove_files_on_interrupt() {
     host::delete_file_quietly(file->c_str());
   }
   // A merge in progress may be writing the chunk behind the last one counted.
-  int last = std::max(state->input1.filecounter, state->input2.filecounter);
-  for (int counter : state->sort.value_filecounter) last = std::max(last, counter);
+  int last = 0;
+  for (int counter : state->sort.filecounter) last = std::max(last, counter);
   for (int i = 1; i <= 8; ++i) delete_chunk_files_quietly(state->sort.mergefname[i], last + 1);
 }
 
@@ -108,7 +108,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   writers.add(value_differences.get());
   writers.add(field_differences.get());
 
-  prepare_memory_budget(state);
+  prepare_memory_budget(state.sort, state.option("--largefiles"), state.option_is("--debug", "2"));
   for (int file = 1; file <= 2; ++file) {
     const int64_t size = host::file_size(state.input(file).name);
     terminal_progress().phase("reading file " + std::to_string(file),

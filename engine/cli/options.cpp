@@ -2,7 +2,7 @@
 
 #include "engine/cli/argparse.h"
 #include "engine/cli/option_table.h"
-#include "engine/cli/run_state.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/cli/argparse.h"
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/test_support.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {
@@ -298,23 +298,6 @@ TEST_F(OptionsTest, DebugShowsEveryOption) {
   for (const char* entry : {" --fs=,", " --fs1=,", " --fs2=,", " --debug=1", " --condition1=0",
                             " --version=0", " --value2=0"}) {
     EXPECT_NE(shown.find(entry), std::string::npos) << entry << " missing in " << shown;
-  }
-}
-
-TEST(PathTest, DirnameAndBasename) {
-  std::string here = host::current_directory_with_separator();
-  struct Case {
-    std::string file, dirname, basename;
-  } cases[] = {
-      {"name.txt", here, "name.txt"},
-      {"./name.txt", here, "name.txt"},
-      {"dir/name.txt", "dir/", "name.txt"},
-      {"/abs/dir/name", "/abs/dir/", "name"},
-      {"dir/", "dir/", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(path_dirname(c.file), c.dirname) << c.file;
-    EXPECT_EQ(path_basename(c.file), c.basename) << c.file;
   }
 }
 

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "engine/cli/argparse.h"
-#include "engine/cli/run_state.h"
+#include "engine/common/ascii.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/path_parts.h"
 #include "engine/records/record_reader.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {
@@ -100,11 +101,7 @@ std::string path_extension(const std::string& file) {
   const std::string_view base = base_part(file, host::path_separators());
   size_t dot = base.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == base.size()) return "txt";
-  std::string extension(base.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension;
+  return lower_ascii(base.substr(dot + 1));
 }
 
 void set_temporary_names(RunState& state) {

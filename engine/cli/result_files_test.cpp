@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/cli/main_flow.h"
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/test_support.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/cli/result_files.h"
-#include "engine/cli/run_state.h"
 #include "engine/common/host.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

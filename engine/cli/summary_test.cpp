@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/test_support.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

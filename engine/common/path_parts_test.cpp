@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/common/host.h"
+
 namespace morvane {
 namespace {
 
@@ -30,6 +32,23 @@ TEST(PathParts, FolderAndBaseByPlatformSeparators) {
   for (const Case& c : cases) {
     EXPECT_EQ(folder_part(c.name, c.separators), c.folder) << c.name << " by " << c.separators;
     EXPECT_EQ(base_part(c.name, c.separators), c.base) << c.name << " by " << c.separators;
+  }
+}
+
+TEST(PathTest, DirnameAndBasename) {
+  std::string here = host::current_directory_with_separator();
+  struct Case {
+    std::string file, dirname, basename;
+  } cases[] = {
+      {"name.txt", here, "name.txt"},
+      {"./name.txt", here, "name.txt"},
+      {"dir/name.txt", "dir/", "name.txt"},
+      {"/abs/dir/name", "/abs/dir/", "name"},
+      {"dir/", "dir/", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(path_dirname(c.file), c.dirname) << c.file;
+    EXPECT_EQ(path_basename(c.file), c.basename) << c.file;
   }
 }
 

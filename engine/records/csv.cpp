@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-#include "engine/cli/run_state.h"
-
 namespace morvane {
 namespace {
 
@@ -111,20 +109,6 @@ std::string csvenquote(std::string_view text, std::string_view separator, bool a
   std::string out;
   csvenquote(text, separator, always_quote, &out);
   return out;
-}
-
-bool check_csv(RunState& state, int file, size_t field_count, size_t max_fieldnumber) {
-  if (field_count <= max_fieldnumber) return false;
-  std::string& marker = state.ALREADYPRINTED[state.names.diff_fields_file];
-  if (marker.size() < 3) marker = "001";
-  marker[2] = '1';
-  InputFileState& input = state.input(file);
-  if (!input.csv_warning_given) {
-    input.csv_warning_given = true;
-    state.out().write_line("WARNING: [CSV PARSING] there have been CSV parsing issues with file " +
-                           input.name);
-  }
-  return true;
 }
 
 bool remove_utf8bom(std::string_view& text) {

@@ -1,6 +1,6 @@
 // CSV records: re-splitting a record with double-quote rules, where a quoted field still open
-// at the end of a line takes the next line; quoting a field for CSV output; the check for
-// records with more fields than the header; the UTF-8 byte order mark.
+// at the end of a line takes the next line; quoting a field for CSV output; the UTF-8 byte
+// order mark.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 #include "engine/records/record_reader.h"
 
 namespace morvane {
-
-struct RunState;
 
 // Re-splits `record` (already split by `fs`) as CSV. When a quoted field is open at the end
 // of a line, continuation lines are read from `reader` (at the end of the file the field ends
@@ -29,13 +27,6 @@ std::string csvenquote(std::string_view text, std::string_view separator, bool a
 // The same, appended to `*out`.
 void csvenquote(std::string_view text, std::string_view separator, bool always_quote,
                 std::string* out);
-
-// The check for a record of input `file` (1 or 2) with `field_count` fields against the
-// header's `max_fieldnumber`. A record with more fields marks CSV parsing issues for the field
-// difference report (ALREADYPRINTED of the report file, third character) and prints, once per
-// input file and run, "WARNING: [CSV PARSING] there have been CSV parsing issues with file "
-// and its name. Returns true when the record had more fields.
-bool check_csv(RunState& state, int file, size_t field_count, size_t max_fieldnumber);
 
 // Removes a leading UTF-8 byte order mark from `text`; true when one was removed.
 bool remove_utf8bom(std::string_view& text);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/test_support.h"
 
 namespace morvane {
@@ -113,25 +112,6 @@ TEST(CsvEnquoteTest, QuotesOnlyWhenNeeded) {
   for (const Case& c : cases) {
     EXPECT_EQ(csvenquote(c.text, c.separator, c.always), c.quoted) << c.text;
   }
-}
-
-TEST(CheckCsvTest, WarnsOncePerFileAndMarksTheReport) {
-  RunState state;
-  state.input1.name = "one.csv";
-  state.input2.name = "two.csv";
-  const std::string& report = state.names.diff_fields_file;
-  testing_support::StdoutCapture capture;
-  EXPECT_FALSE(check_csv(state, 1, 3, 3));
-  EXPECT_EQ(state.ALREADYPRINTED.count(report), 0u);
-  EXPECT_TRUE(check_csv(state, 1, 4, 3));
-  EXPECT_EQ(state.ALREADYPRINTED[report], "001");
-  EXPECT_TRUE(check_csv(state, 1, 5, 3));
-  state.ALREADYPRINTED[report] = "110";
-  EXPECT_TRUE(check_csv(state, 2, 9, 3));
-  EXPECT_EQ(state.ALREADYPRINTED[report], "111");
-  EXPECT_EQ(capture.bytes(),
-            "WARNING: [CSV PARSING] there have been CSV parsing issues with file one.csv\r\n"
-            "WARNING: [CSV PARSING] there have been CSV parsing issues with file two.csv\r\n");
 }
 
 TEST(RemoveUtf8BomTest, OnlyALeadingMark) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/common/ascii.h"
 #include "engine/common/numbers.h"
 #include "engine/common/regex.h"
 
@@ -49,11 +50,7 @@ std::string_view rtrim(std::string_view str) {
   return last == std::string_view::npos ? str.substr(0, 0) : str.substr(0, last + 1);
 }
 
-void lower_in_place(std::string* str) {
-  for (char& c : *str) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
+void lower_in_place(std::string* str) { lower_ascii_in_place(*str); }
 
 void upper_in_place(std::string* str) {
   for (char& c : *str) {

@@ -1,6 +1,6 @@
 #include "engine/results/debug_files.h"
 
-#include "engine/cli/run_state.h"
+#include "engine/run/run_state.h"
 #include "engine/sort/merge.h"
 
 namespace morvane {
@@ -41,8 +41,10 @@ void DistinctKeyDebugFiles::close() {
 
 void write_debug_unions(RunState& state) {
   const ResultNames& names = state.names;
-  mergenodups(state, names.debug_key_file1, names.debug_key_file2, names.debug_file1_or_file2);
-  mergenodups(state, names.key_only_in_file1, names.key_only_in_file2, names.debug_file1_xor_file2);
+  mergenodups(state.outputs, names.debug_key_file1, names.debug_key_file2,
+              names.debug_file1_or_file2);
+  mergenodups(state.outputs, names.key_only_in_file1, names.key_only_in_file2,
+              names.debug_file1_xor_file2);
 }
 
 }  // namespace morvane

@@ -2,10 +2,10 @@
 
 #include <climits>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/records/fields.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

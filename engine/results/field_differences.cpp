@@ -15,16 +15,17 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/cli/argparse.h"
-#include "engine/cli/run_state.h"
+#include "engine/common/ascii.h"
 #include "engine/common/errors.h"
 #include "engine/common/output.h"
+#include "engine/common/path_parts.h"
 #include "engine/records/csv.h"
-#include "engine/records/field_lists.h"
 #include "engine/records/key_functions.h"
 #include "engine/results/difference_functions.h"
 #include "engine/results/field_difference_info.h"
+#include "engine/results/field_lists.h"
 #include "engine/results/record_fetch.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {
@@ -53,12 +54,7 @@ void append_text(std::string_view text, std::string* out) {
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
-    if (x != y) return false;
+    if (a[i] != b[i] && lower_ascii(a[i]) != lower_ascii(b[i])) return false;
   }
   return true;
 }
@@ -467,6 +463,20 @@ class FieldDifferenceReport : public ComparisonHooks {
 };
 
 }  // namespace
+
+bool check_csv(RunState& state, int file, size_t field_count, size_t max_fieldnumber) {
+  if (field_count <= max_fieldnumber) return false;
+  std::string& marker = state.ALREADYPRINTED[state.names.diff_fields_file];
+  if (marker.size() < 3) marker = "001";
+  marker[2] = '1';
+  InputFileState& input = state.input(file);
+  if (!input.csv_warning_given) {
+    input.csv_warning_given = true;
+    state.out().write_line("WARNING: [CSV PARSING] there have been CSV parsing issues with file " +
+                           input.name);
+  }
+  return true;
+}
 
 std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state) {
   if (!state.option_is("--difa", "1")) return nullptr;

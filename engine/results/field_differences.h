@@ -2,6 +2,7 @@
 // its record blocks, written while the comparison walk pairs the records of equal keys.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "engine/results/comparison_hooks.h"
@@ -15,5 +16,12 @@ struct RunState;
 std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state);
 // After the value phase: the closing lines of the report.
 void finish_field_differences(RunState& state, ComparisonHooks* report);
+
+// The check for a record of input `file` (1 or 2) with `field_count` fields against the
+// header's `max_fieldnumber`. A record with more fields marks CSV parsing issues for the field
+// difference report (ALREADYPRINTED of the report file, third character) and prints, once per
+// input file and run, "WARNING: [CSV PARSING] there have been CSV parsing issues with file "
+// and its name. Returns true when the record had more fields.
+bool check_csv(RunState& state, int file, size_t field_count, size_t max_fieldnumber);
 
 }  // namespace morvane

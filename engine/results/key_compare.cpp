@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/host.h"
 #include "engine/common/text_order.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/key_streams.h"
+#include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
 #include "engine/sort/merge.h"
 #include "engine/sort/sort_key_line.h"
@@ -176,8 +176,8 @@ void keysmerge(RunState& state, const std::string& SortedFile1, const std::strin
                ComparisonHooks& hooks) {
   state.outputs.close(SortedFile1);
   state.outputs.close(SortedFile2);
-  MergedFileKeyStream stream1(SortedFile1, state.input1.filecounter == 0);
-  MergedFileKeyStream stream2(SortedFile2, state.input2.filecounter == 0);
+  MergedFileKeyStream stream1(SortedFile1, state.sort.filecounter[1] == 0);
+  MergedFileKeyStream stream2(SortedFile2, state.sort.filecounter[2] == 0);
   run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);
 }
 
@@ -195,7 +195,7 @@ namespace {
 bool place_held_chunk(RunState& state, int file, bool keep_chunks, int* held_number) {
   KeyIndex& held = state.sort.keys(file);
   if (held.empty()) return false;
-  int& filecounter = state.input(file).filecounter;
+  int& filecounter = state.sort.filecounter[file];
   int number = filecounter + 1;
   std::vector<MergeStep> steps = plan_merge(number);
   bool in_last_step = steps.empty();
@@ -242,9 +242,9 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   KeyIndex::release_sort_room();
   if (settings.keep_chunks) {
     // Every merge level stays on disk for inspection, the merged files too.
-    execute_merge(state.input1.filecounter, sort.mergefname[1], state.names.debug_file1_merged,
+    execute_merge(state.sort.filecounter[1], sort.mergefname[1], state.names.debug_file1_merged,
                   settings);
-    execute_merge(state.input2.filecounter, sort.mergefname[2], state.names.debug_file2_merged,
+    execute_merge(state.sort.filecounter[2], sort.mergefname[2], state.names.debug_file2_merged,
                   settings);
     state.out().write_line("Executing keysmerge...");
     keysmerge(state, state.names.debug_file1_merged, state.names.debug_file2_merged, hooks);
@@ -252,9 +252,9 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   }
   // Otherwise the last merge of each series is made while the comparison reads it.
   std::vector<std::string> last1 =
-      merge_but_last_step(state.input1.filecounter, sort.mergefname[1], settings);
+      merge_but_last_step(state.sort.filecounter[1], sort.mergefname[1], settings);
   std::vector<std::string> last2 =
-      merge_but_last_step(state.input2.filecounter, sort.mergefname[2], settings);
+      merge_but_last_step(state.sort.filecounter[2], sort.mergefname[2], settings);
   size_t slot1 =
       held[1] ? held_slot(last1, chunk_file_name(sort.mergefname[1], held_number[1])) : 0;
   size_t slot2 =

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/test_support.h"
+#include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
 
 namespace morvane {
@@ -73,7 +73,8 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
     state.input2.name = "in2.txt";
     state.sort.mergefname[1] = "9mergekey1tmp";
     state.sort.mergefname[2] = "9mergekey2tmp";
-    prepare_memory_budget(state);
+    prepare_memory_budget(state.sort, state.option("--largefiles"),
+                          state.option_is("--debug", "2"));
     state.sort.maxbuffer = budget;
   }
 
@@ -94,10 +95,10 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
     const std::vector<Key>* keys[] = {&keys1, &keys2};
     for (int file = 1; file <= 2; ++file) {
       for (const Key& k : *keys[file - 1]) {
-        enter_key(state, file, k.key, k.record_number, k.record_number * 10);
+        enter_key(state.sort, file, k.key, k.record_number, k.record_number * 10);
         state.input(file).fnr = k.record_number;
       }
-      finish_input_file(state, file);
+      finish_input_file(state.sort, file);
     }
     RecordingHooks hooks(pairs);
     testing_support::StdoutCapture capture;  // the merge trace of --debug=2
@@ -255,10 +256,10 @@ TEST_F(KeyCompareTest, FirstRecordOfAKeyIsReadBackOrTheRunFails) {
         testing_support::write_file("in1.txt", c.input);
         RunState state;
         prepare(state, budget, debug);
-        enter_key(state, 1, "k", 1, c.offset);
+        enter_key(state.sort, 1, "k", 1, c.offset);
         state.input1.fnr = 1;
-        finish_input_file(state, 1);
-        finish_input_file(state, 2);
+        finish_input_file(state.sort, 1);
+        finish_input_file(state.sort, 2);
         bool failed = false;
         {
           testing_support::StdoutCapture capture;  // the merge trace of --debug=2

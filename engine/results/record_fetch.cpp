@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/records/csv.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 

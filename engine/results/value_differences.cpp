@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/cli/run_state.h"
-#include "engine/records/field_lists.h"
 #include "engine/records/key_spec.h"
+#include "engine/results/field_lists.h"
 #include "engine/results/record_fetch.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/output.h"
-#include "engine/records/field_lists.h"
-#include "engine/records/headers.h"
+#include "engine/reading/headers.h"
+#include "engine/results/field_lists.h"
 #include "engine/results/record_fetch.h"
+#include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
 #include "engine/sort/merge.h"
 #include "engine/sort/sort_key_line.h"
@@ -432,7 +432,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   void order_selection(const std::string& selection, int stem_number, const std::string& list,
                        int width1, bool join) {
     const std::string& stem = state_.sort.mergefname[stem_number];
-    int& filecounter = state_.sort.value_filecounter[stem_number];  // seen by the clean-up
+    int& filecounter = state_.sort.filecounter[stem_number];  // seen by the clean-up
     filecounter = 0;
     const bool keep = state_.option_is("--debug", "2");
     if (host::file_exists(selection)) {

@@ -3,10 +3,10 @@
 #include <limits>
 #include <system_error>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/sort/sort_key_line.h"
+#include "engine/sort/sort_state.h"
 
 namespace morvane {
 namespace {
@@ -36,15 +36,14 @@ void wait_for_file1(SortState& sort) {
 }
 
 // Writes the index of file 1 (when any is left) and then the one of `file` as chunks.
-void write_chunks(RunState& state, int file) {
-  SortState& sort = state.sort;
+void write_chunks(SortState& sort, int file) {
   if (file == 2) {
     wait_for_file1(sort);
-    sort_to_tempfile(sort.KEY1_KEYS, state.input1.filecounter, sort.mergefname[1]);
+    sort_to_tempfile(sort.KEY1_KEYS, sort.filecounter[1], sort.mergefname[1]);
     sort.length_key1_keys = 0;
   }
   KeyIndex& index = sort.keys(file);
-  sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
+  sort_to_tempfile(index, sort.filecounter[file], sort.mergefname[file]);
   if (file == 2) {
     // File 1 has no more keys; its memory, touched already, serves file 2 from now on.
     index.clear_reusing(sort.KEY1_KEYS);
@@ -65,23 +64,21 @@ uint64_t memory_budget_bytes(std::string_view largefiles) {
   return number > (kMax >> 20) ? kMax : number << 20;
 }
 
-void prepare_memory_budget(RunState& state) {
-  const std::string& largefiles = state.option("--largefiles");
-  state.sort.maxbuffer = memory_budget_bytes(largefiles.empty() ? "300" : largefiles);
-  state.sort.do_merge = false;
-  state.sort.bytescount = 0;
-  state.sort.hold_last_chunk = !state.option_is("--debug", "2");
+void prepare_memory_budget(SortState& sort, std::string_view largefiles, bool keep_chunks) {
+  sort.maxbuffer = memory_budget_bytes(largefiles.empty() ? "300" : largefiles);
+  sort.do_merge = false;
+  sort.bytescount = 0;
+  sort.hold_last_chunk = !keep_chunks;
 }
 
-void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
+void enter_key(SortState& sort, int file, std::string_view key, uint64_t record_number,
                uint64_t offset) {
-  SortState& sort = state.sort;
   KeyIndex& index = sort.keys(file);
   if (index.add(key, record_number, offset)) {
     sort.bytescount += key.size() + decimal_digits(record_number) + decimal_digits(offset) + 4;
   }
   if (sort.hold_last_chunk) {
-    if (sort.bytescount >= sort.maxbuffer) write_chunks(state, file);
+    if (sort.bytescount >= sort.maxbuffer) write_chunks(sort, file);
     return;
   }
   // The distinct keys held may reach the limit only when their upper bound does; then they
@@ -94,12 +91,11 @@ void enter_key(RunState& state, int file, std::string_view key, uint64_t record_
     if (room - distinct <= index.size() / 32) index.count_each_key();
   }
   if (sort.bytescount >= sort.maxbuffer || index.distinct_upper_bound() == room) {
-    write_chunks(state, file);
+    write_chunks(sort, file);
   }
 }
 
-void finish_input_file(RunState& state, int file) {
-  SortState& sort = state.sort;
+void finish_input_file(SortState& sort, int file) {
   if (sort.hold_last_chunk && !sort.do_merge) {
     // Nothing was written yet: the keys held are counted now (file 1's while file 2 is read,
     // and then with file 2's, which is the same as reaching the limit in file 1 alone).
@@ -121,7 +117,7 @@ void finish_input_file(RunState& state, int file) {
     if (file == 2 && sort.hold_last_chunk) {
       index.sort();  // held for the comparison, which reads it in order
     } else {
-      sort_to_tempfile(index, state.input(file).filecounter, sort.mergefname[file]);
+      sort_to_tempfile(index, sort.filecounter[file], sort.mergefname[file]);
       index.release();  // the file has no more keys
     }
     sort.bytescount = 0;

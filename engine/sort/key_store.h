@@ -19,23 +19,24 @@
 
 namespace morvane {
 
-struct RunState;
 class KeyIndex;
+struct SortState;
 
 // The budget in bytes for a --largefiles text: its digits, in megabytes, or in bytes when the
 // text ends in "b" or "B".
 uint64_t memory_budget_bytes(std::string_view largefiles);
-// Sets the memory budget from --largefiles and resets the chunking state.
-void prepare_memory_budget(RunState& state);
+// Sets the memory budget from a --largefiles text (empty: the default of 300 megabytes) and
+// resets the chunking state; `keep_chunks` when chunk files are kept for inspection.
+void prepare_memory_budget(SortState& sort, std::string_view largefiles, bool keep_chunks);
 
 // Enters a normalised key of input `file` with its record number and record start offset.
-void enter_key(RunState& state, int file, std::string_view key, uint64_t record_number,
+void enter_key(SortState& sort, int file, std::string_view key, uint64_t record_number,
                uint64_t offset);
 // At the end of reading input `file`: on the merge path the rest of its index becomes a chunk,
 // or for file 2 with hold_last_chunk stays in memory, sorted; with hold_last_chunk the
 // distinct keys held are counted and reaching the limit takes the merge path.
 // After file 1, length_key1_keys is the number of its distinct keys held in memory.
-void finish_input_file(RunState& state, int file);
+void finish_input_file(SortState& sort, int file);
 
 // "$" + stem + "." + number + "$".
 std::string chunk_file_name(const std::string& stem, int number);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/test_support.h"
 #include "engine/sort/sort_key_line.h"
+#include "engine/sort/sort_state.h"
 
 namespace morvane {
 namespace {
@@ -49,17 +49,17 @@ class KeyStoreFolderTest : public testing_support::WorkingFolderTest {
  protected:
   void SetUp() override {
     WorkingFolderTest::SetUp();
-    state_.sort.mergefname[1] = "1mergekey1tmp";
-    state_.sort.mergefname[2] = "1mergekey2tmp";
+    sort_.mergefname[1] = "1mergekey1tmp";
+    sort_.mergefname[2] = "1mergekey2tmp";
   }
   void enter(const std::vector<Key>& keys) {
-    for (const Key& k : keys) enter_key(state_, k.file, k.key, k.record_number, k.offset);
+    for (const Key& k : keys) enter_key(sort_, k.file, k.key, k.record_number, k.offset);
   }
   static std::string chunk(int file, int number) {
     return visible(
         read_file(chunk_file_name(file == 1 ? "1mergekey1tmp" : "1mergekey2tmp", number)));
   }
-  RunState state_;
+  SortState sort_;
 };
 
 TEST_F(KeyStoreFolderTest, CountsSortKeyLineBytes) {
@@ -76,77 +76,77 @@ TEST_F(KeyStoreFolderTest, CountsSortKeyLineBytes) {
   };
   for (const Case& c : cases) {
     enter({c.key});
-    EXPECT_EQ(state_.sort.bytescount, c.bytescount) << c.key.key << " " << c.key.record_number;
+    EXPECT_EQ(sort_.bytescount, c.bytescount) << c.key.key << " " << c.key.record_number;
   }
-  EXPECT_FALSE(state_.sort.do_merge);
+  EXPECT_FALSE(sort_.do_merge);
   EXPECT_EQ(folder_names(), std::vector<std::string>{});
 }
 
 TEST_F(KeyStoreFolderTest, OneByteBudgetWritesAChunkPerKey) {
-  state_.sort.maxbuffer = memory_budget_bytes("1b");
+  sort_.maxbuffer = memory_budget_bytes("1b");
   enter({{1, "b", 1, 0}, {1, "a,x y", 2, 2}});
-  finish_input_file(state_, 1);
+  finish_input_file(sort_, 1);
   enter({{2, "a", 1, 0}});
-  finish_input_file(state_, 2);
-  EXPECT_TRUE(state_.sort.do_merge);
-  EXPECT_EQ(state_.input1.filecounter, 2);
-  EXPECT_EQ(state_.input2.filecounter, 1);
+  finish_input_file(sort_, 2);
+  EXPECT_TRUE(sort_.do_merge);
+  EXPECT_EQ(sort_.filecounter[1], 2);
+  EXPECT_EQ(sort_.filecounter[2], 1);
   EXPECT_EQ(chunk(1, 1), "1,0,b\\r\\n");
   EXPECT_EQ(chunk(1, 2), "2,2,a,x y\\r\\n");
   EXPECT_EQ(chunk(2, 1), "1,0,a\\r\\n");
 }
 
 TEST_F(KeyStoreFolderTest, SharedBudgetWritesFile1WithFile2) {
-  state_.sort.maxbuffer = 30;
+  sort_.maxbuffer = 30;
   enter({{1, "y", 1, 0}, {1, "x", 2, 2}});  // 7 bytes each
-  finish_input_file(state_, 1);
-  EXPECT_EQ(state_.sort.length_key1_keys, 2u);
+  finish_input_file(sort_, 1);
+  EXPECT_EQ(sort_.length_key1_keys, 2u);
   EXPECT_EQ(folder_names(), std::vector<std::string>{});
 
   enter({{2, "z", 1, 0}, {2, "w", 2, 2}});  // 28 bytes held
-  EXPECT_FALSE(state_.sort.do_merge);
+  EXPECT_FALSE(sort_.do_merge);
   enter({{2, "v", 3, 4}});  // 35: both indexes become chunks
-  EXPECT_TRUE(state_.sort.do_merge);
-  EXPECT_EQ(state_.sort.bytescount, 0u);
-  EXPECT_EQ(state_.sort.length_key1_keys, 0u);
+  EXPECT_TRUE(sort_.do_merge);
+  EXPECT_EQ(sort_.bytescount, 0u);
+  EXPECT_EQ(sort_.length_key1_keys, 0u);
   EXPECT_EQ(chunk(1, 1), "2,2,x\\r\\n1,0,y\\r\\n");
   EXPECT_EQ(chunk(2, 1), "3,4,v\\r\\n2,2,w\\r\\n1,0,z\\r\\n");
 
   enter({{2, "u", 4, 6}});
-  finish_input_file(state_, 2);
+  finish_input_file(sort_, 2);
   EXPECT_EQ(chunk(2, 2), "4,6,u\\r\\n");
-  EXPECT_EQ(state_.input1.filecounter, 1);
-  EXPECT_EQ(state_.input2.filecounter, 2);
+  EXPECT_EQ(sort_.filecounter[1], 1);
+  EXPECT_EQ(sort_.filecounter[2], 2);
 }
 
 TEST_F(KeyStoreFolderTest, DistinctKeyLimit) {
-  state_.sort.max_keys_in_memory = 3;
+  sort_.max_keys_in_memory = 3;
   // File 1 alone: the third distinct key fills the index.
   enter({{1, "a", 1, 0}, {1, "a", 2, 2}, {1, "b", 3, 4}, {1, "b", 4, 6}});
-  EXPECT_FALSE(state_.sort.do_merge);
+  EXPECT_FALSE(sort_.do_merge);
   enter({{1, "c", 5, 8}});
-  EXPECT_TRUE(state_.sort.do_merge);
+  EXPECT_TRUE(sort_.do_merge);
   EXPECT_EQ(chunk(1, 1), "1,0,a\\r\\n2,2,a\\r\\n3,4,b\\r\\n4,6,b\\r\\n5,8,c\\r\\n");
   enter({{1, "d", 6, 10}});
-  finish_input_file(state_, 1);
+  finish_input_file(sort_, 1);
   EXPECT_EQ(chunk(1, 2), "6,10,d\\r\\n");
-  EXPECT_EQ(state_.sort.length_key1_keys, 0u);
+  EXPECT_EQ(sort_.length_key1_keys, 0u);
 }
 
 TEST_F(KeyStoreFolderTest, DistinctKeyLimitCountsFile1WhileFile2IsRead) {
-  state_.sort.max_keys_in_memory = 3;
+  sort_.max_keys_in_memory = 3;
   enter({{1, "a", 1, 0}, {1, "b", 2, 2}, {1, "a", 3, 4}});
-  finish_input_file(state_, 1);
-  EXPECT_EQ(state_.sort.length_key1_keys, 2u);
+  finish_input_file(sort_, 1);
+  EXPECT_EQ(sort_.length_key1_keys, 2u);
   enter({{2, "x", 1, 0}});  // 2 distinct keys of file 1 + 1 of file 2
-  EXPECT_TRUE(state_.sort.do_merge);
+  EXPECT_TRUE(sort_.do_merge);
   EXPECT_EQ(chunk(1, 1), "1,0,a\\r\\n3,4,a\\r\\n2,2,b\\r\\n");
   EXPECT_EQ(chunk(2, 1), "1,0,x\\r\\n");
   // Afterwards file 2 counts alone.
   enter({{2, "x", 2, 2}, {2, "y", 3, 4}});
-  EXPECT_EQ(state_.input2.filecounter, 1);
+  EXPECT_EQ(sort_.filecounter[2], 1);
   enter({{2, "z", 4, 6}});
-  EXPECT_EQ(state_.input2.filecounter, 2);
+  EXPECT_EQ(sort_.filecounter[2], 2);
 }
 
 // Chunks as a plain count of distinct keys after every entry gives them: one list of
@@ -209,10 +209,10 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
   };
   for (const Case& c : cases) {
     testing_support::clear_folder();
-    RunState state;
-    state.sort.mergefname[1] = "1mergekey1tmp";
-    state.sort.mergefname[2] = "1mergekey2tmp";
-    state.sort.max_keys_in_memory = c.limit;
+    SortState sort;
+    sort.mergefname[1] = "1mergekey1tmp";
+    sort.mergefname[2] = "1mergekey2tmp";
+    sort.max_keys_in_memory = c.limit;
     std::vector<Key> keys;
     for (int file = 1; file <= 2; ++file) {
       size_t records = file == 1 ? c.records1 : c.records2;
@@ -229,30 +229,30 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
     }
     for (int file = 1; file <= 2; ++file) {
       for (const Key& k : keys) {
-        if (k.file == file) enter_key(state, k.file, k.key, k.record_number, k.offset);
+        if (k.file == file) enter_key(sort, k.file, k.key, k.record_number, k.offset);
       }
-      finish_input_file(state, file);
+      finish_input_file(sort, file);
     }
     // Counted only at the end of each file, the limit takes the same path and writes nothing.
     {
-      RunState at_file_end;
-      at_file_end.sort.max_keys_in_memory = c.limit;
-      at_file_end.sort.hold_last_chunk = true;
+      SortState at_file_end;
+      at_file_end.max_keys_in_memory = c.limit;
+      at_file_end.hold_last_chunk = true;
       for (int file = 1; file <= 2; ++file) {
         for (const Key& k : keys) {
           if (k.file == file) enter_key(at_file_end, k.file, k.key, k.record_number, k.offset);
         }
         finish_input_file(at_file_end, file);
       }
-      EXPECT_EQ(at_file_end.sort.do_merge, state.sort.do_merge) << "limit " << c.limit;
-      EXPECT_EQ(at_file_end.input1.filecounter + at_file_end.input2.filecounter, 0);
+      EXPECT_EQ(at_file_end.do_merge, sort.do_merge) << "limit " << c.limit;
+      EXPECT_EQ(at_file_end.filecounter[1] + at_file_end.filecounter[2], 0);
     }
     for (int file = 1; file <= 2; ++file) {
       std::vector<std::vector<std::string>> expected = chunks_by_plain_count(keys, c.limit, file);
       const std::string stem = file == 1 ? "1mergekey1tmp" : "1mergekey2tmp";
-      ASSERT_EQ(state.input(file).filecounter, static_cast<int>(expected.size()))
+      ASSERT_EQ(sort.filecounter[file], static_cast<int>(expected.size()))
           << "limit " << c.limit << ", file " << file;
-      EXPECT_EQ(state.input(file).filecounter, file == 1 ? c.chunks1 : c.chunks2)
+      EXPECT_EQ(sort.filecounter[file], file == 1 ? c.chunks1 : c.chunks2)
           << "limit " << c.limit << ", file " << file;
       for (size_t n = 0; n < expected.size(); ++n) {
         std::string lines;
@@ -265,30 +265,30 @@ TEST_F(KeyStoreFolderTest, DistinctKeyLimitAgreesWithAPlainCount) {
 }
 
 TEST_F(KeyStoreFolderTest, FileWithoutKeysWritesNoChunk) {
-  state_.sort.maxbuffer = 1;
+  sort_.maxbuffer = 1;
   enter({{1, "a", 1, 0}});
-  finish_input_file(state_, 1);
-  finish_input_file(state_, 2);
-  EXPECT_EQ(state_.input1.filecounter, 1);
-  EXPECT_EQ(state_.input2.filecounter, 0);
+  finish_input_file(sort_, 1);
+  finish_input_file(sort_, 2);
+  EXPECT_EQ(sort_.filecounter[1], 1);
+  EXPECT_EQ(sort_.filecounter[2], 0);
   EXPECT_EQ(folder_names(), std::vector<std::string>{"$1mergekey1tmp.1$"});
 }
 
 TEST_F(KeyStoreFolderTest, ChunkThatCannotBeWrittenIsAHostFailure) {
   std::filesystem::create_directory(chunk_file_name("1mergekey1tmp", 1));
-  state_.sort.maxbuffer = 1;
+  sort_.maxbuffer = 1;
   EXPECT_THROW(enter({{1, "a", 1, 0}}), HostFailure);
 }
 
 TEST_F(KeyStoreFolderTest, ChunkLinesKeepEveryKeyByte) {
   const std::string keys[] = {"a,b c", "x\ry", "line\nfeed", std::string("z\r\0", 3), "\r"};
-  state_.sort.maxbuffer = 1u << 20;
+  sort_.maxbuffer = 1u << 20;
   uint64_t record = 0;
   for (const std::string& key : keys) {
     ++record;
-    enter_key(state_, 1, key, record, record * 10);
+    enter_key(sort_, 1, key, record, record * 10);
   }
-  sort_to_tempfile(state_.sort.KEY1_KEYS, state_.input1.filecounter, "1mergekey1tmp");
+  sort_to_tempfile(sort_.KEY1_KEYS, sort_.filecounter[1], "1mergekey1tmp");
   EXPECT_EQ(chunk(1, 1),
             "5,50,\\r\\x00\\r\\n1,10,a,b c\\r\\n3,30,line\\nfeed\\r\\n2,20,x\\r\\x00y\\r\\n"
             "4,40,z\\r\\x00\\x00\\r\\n");

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/block_buffer.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
@@ -248,16 +247,16 @@ void execute_merge(int& filecounter, const std::string& stem, const std::string&
   }
 }
 
-void mergenodups(RunState& state, const std::string& sorted_file1, const std::string& sorted_file2,
-                 const std::string& merged_file) {
-  state.outputs.close(sorted_file1);
-  state.outputs.close(sorted_file2);
+void mergenodups(OutputFiles& outputs, const std::string& sorted_file1,
+                 const std::string& sorted_file2, const std::string& merged_file) {
+  outputs.close(sorted_file1);
+  outputs.close(sorted_file2);
   TextLineReader input1, input2;
   bool has1 = input1.open(sorted_file1), has2 = input2.open(sorted_file2);
   std::string_view line1, line2;
   has1 = has1 && input1.next(&line1);
   has2 = has2 && input2.next(&line2);
-  OutputFile& out = state.outputs.get(merged_file);
+  OutputFile& out = outputs.get(merged_file);
   std::string last;
   bool any = false;
   auto take = [&](TextLineReader& input, std::string_view& line, bool& has) {
@@ -277,7 +276,7 @@ void mergenodups(RunState& state, const std::string& sorted_file1, const std::st
   }
   while (has1) take(input1, line1, has1);
   while (has2) take(input2, line2, has2);
-  state.outputs.close(merged_file);
+  outputs.close(merged_file);
 }
 
 }  // namespace morvane

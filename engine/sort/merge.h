@@ -19,7 +19,7 @@
 
 namespace morvane {
 
-struct RunState;
+class OutputFiles;
 
 struct MergeSettings {
   // Order by the record number alone (record-number indexes) instead of key, record number.
@@ -59,9 +59,9 @@ void merge(const std::string& sorted_file1, const std::string& sorted_file2,
            const std::string& merged_file, const MergeSettings& settings);
 
 // Merges two sorted text files line by line (whole lines, byte order, line ends not compared)
-// into the output file `merged_file`, writing each distinct line once. The inputs are closed
-// first when this run has them open; a missing input counts as empty.
-void mergenodups(RunState& state, const std::string& sorted_file1, const std::string& sorted_file2,
-                 const std::string& merged_file);
+// into the output file `merged_file` of `outputs`, writing each distinct line once. The inputs
+// are closed first when `outputs` has them open; a missing input counts as empty.
+void mergenodups(OutputFiles& outputs, const std::string& sorted_file1,
+                 const std::string& sorted_file2, const std::string& merged_file);
 
 }  // namespace morvane

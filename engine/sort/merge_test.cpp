@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
+#include "engine/common/output.h"
 #include "engine/common/test_support.h"
 #include "engine/sort/key_store.h"
 
@@ -218,8 +218,8 @@ TEST_F(MergeTest, MergeWithoutRepeatedLines) {
     testing_support::clear_folder();
     if (c.file1) write_file("one.txt", c.file1);
     if (c.file2) write_file("two.txt", c.file2);
-    RunState state;
-    mergenodups(state, "one.txt", "two.txt", "union.txt");
+    OutputFiles outputs;
+    mergenodups(outputs, "one.txt", "two.txt", "union.txt");
     EXPECT_EQ(visible(read_file("union.txt")), visible(c.merged)) << c.name;
   }
   // Lines longer than a read block, in both files and at their ends.
@@ -227,8 +227,8 @@ TEST_F(MergeTest, MergeWithoutRepeatedLines) {
   const std::string x(3 << 20, 'x'), y(3 << 20, 'y');
   write_file("one.txt", "a\r\n" + x + "\r\n" + y);
   write_file("two.txt", x + "\n" + y + "\r\nz\r\n");
-  RunState state;
-  mergenodups(state, "one.txt", "two.txt", "union.txt");
+  OutputFiles outputs;
+  mergenodups(outputs, "one.txt", "two.txt", "union.txt");
   EXPECT_TRUE(read_file("union.txt") == "a\r\n" + x + "\r\n" + y + "\r\nz\r\n");
 }
 

@@ -34,9 +34,9 @@ struct SortState {
   bool hold_last_chunk = false;
   int tmppid = 0;
   std::string mergefname[9];  // stems of the temporary files, 1 to 8
-  // Chunks written so far under the stems 3 to 8 (the value phase); for stems 1 and 2 the
-  // input files keep their filecounter.
-  int value_filecounter[9] = {};
+  // Chunk files written so far under each stem, 1 to 8 (1 and 2: the key chunks of file 1 and
+  // file 2; while a merge runs the counter already counts the chunk being written).
+  int filecounter[9] = {};
   // "%0<w>s" with w the digits of the last record number of file 1 / file 2 (merge path), and
   // the widths themselves.
   std::string argv1fmt, argv2fmt;

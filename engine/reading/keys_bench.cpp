@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/reading/key_process.h"
 #include "engine/records/conditions.h"
 #include "engine/records/fields.h"
-#include "engine/records/key_process.h"
 #include "engine/records/key_spec.h"
 
 namespace morvane {

@@ -1,9 +1,9 @@
-#include "engine/records/key_process.h"
+#include "engine/reading/key_process.h"
 
-#include "engine/cli/run_state.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/records/key_functions.h"
+#include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
 
 namespace morvane {
@@ -82,7 +82,7 @@ void argv_process(RunState& state, KeyProcess& process, std::string_view key,
   if (process.sink) {
     process.sink(normal, current.fnr, current.lastftell);
   } else {
-    enter_key(state, process.file, normal, current.fnr, current.lastftell);
+    enter_key(state.sort, process.file, normal, current.fnr, current.lastftell);
   }
 }
 

@@ -1,13 +1,13 @@
-#include "engine/records/input_reading.h"
+#include "engine/reading/input_reading.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/test_support.h"
-#include "engine/records/key_process.h"
+#include "engine/reading/key_process.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

@@ -2,7 +2,7 @@
 // accepted key entered into the file's key index.
 #pragma once
 
-#include "engine/records/key_process.h"
+#include "engine/reading/key_process.h"
 
 namespace morvane {
 

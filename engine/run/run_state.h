@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/result_names.h"
 #include "engine/common/option_store.h"
 #include "engine/common/output.h"
 #include "engine/common/text_order.h"
 #include "engine/records/fields.h"
+#include "engine/run/result_names.h"
 #include "engine/sort/sort_state.h"
 
 namespace morvane {
@@ -34,7 +34,6 @@ struct InputFileState {
   uint64_t fnr = 0;            // records read by the main reading loop, header records included
   uint64_t bytes_read = 0;     // where the main reading loop stopped: later reads must reach it
   bool multilineargv = false;  // a CSV record of this file spanned several lines
-  int filecounter = 0;         // chunk files written for this file
   bool csv_warning_given = false;
 };
 

@@ -1,16 +1,16 @@
-#include "engine/records/headers.h"
+#include "engine/reading/headers.h"
 
 #include <algorithm>
 #include <climits>
 #include <string_view>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/regex.h"
 #include "engine/records/csv.h"
 #include "engine/records/record_reader.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

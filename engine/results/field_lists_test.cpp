@@ -1,14 +1,14 @@
-#include "engine/records/field_lists.h"
+#include "engine/results/field_lists.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/output.h"
 #include "engine/common/test_support.h"
+#include "engine/reading/headers.h"
 #include "engine/records/csv.h"
-#include "engine/records/headers.h"
 #include "engine/records/record_reader.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

@@ -1,17 +1,17 @@
-#include "engine/records/field_lists.h"
+#include "engine/results/field_lists.h"
 
 #include <climits>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
+#include "engine/reading/headers.h"
 #include "engine/records/csv.h"
 #include "engine/records/fields.h"
-#include "engine/records/headers.h"
 #include "engine/records/key_functions.h"
 #include "engine/records/record_reader.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

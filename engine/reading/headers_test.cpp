@@ -1,12 +1,12 @@
-#include "engine/records/headers.h"
+#include "engine/reading/headers.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/test_support.h"
+#include "engine/run/run_state.h"
 
 namespace morvane {
 namespace {

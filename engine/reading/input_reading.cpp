@@ -1,14 +1,14 @@
-#include "engine/records/input_reading.h"
+#include "engine/reading/input_reading.h"
 
 #include <charconv>
 
-#include "engine/cli/run_state.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/progress.h"
 #include "engine/records/csv.h"
 #include "engine/records/key_spec.h"
 #include "engine/records/record_reader.h"
+#include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
 
 namespace morvane {
@@ -87,7 +87,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   }
   input.bytes_read = lastftell;
   input.multilineargv = multiline;
-  finish_input_file(state, file);
+  finish_input_file(state.sort, file);
 }
 
 }  // namespace morvane
