@@ -76,7 +76,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   set_temporary_names(state);
   parse_command_line(state, args);
   assign_result_names(state);
-  state.keep_intermediate = state.option_is("--debug", "2");
+  state.read_switches();
 
   const std::string& print = state.option("--print");
   if (print.find("file") != std::string::npos) {
@@ -108,7 +108,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   writers.add(value_differences.get());
   writers.add(field_differences.get());
 
-  prepare_memory_budget(state.sort, state.option("--largefiles"), state.option_is("--debug", "2"));
+  prepare_memory_budget(state.sort, state.option("--largefiles"), state.debug == 2);
   for (int file = 1; file <= 2; ++file) {
     const int64_t size = host::file_size(state.input(file).name);
     terminal_progress().phase("reading file " + std::to_string(file),
@@ -120,7 +120,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   compare_keys(state, writers);
   if (value_files) terminal_progress().phase("writing value and join files", 0);
   write_value_files(state, value_files.get());
-  if (!state.option_is("--debug", "0")) write_debug_unions(state);
+  if (state.debug != 0) write_debug_unions(state);
   if (field_differences) finish_field_differences(state, field_differences.get());
 
   terminal_progress().clear();
@@ -185,7 +185,9 @@ int run_engine(const std::vector<std::string>& args) {
   start_terminal_progress();
   run_guarded(state, status, [&] { status = run_phases(state, args); });
   terminal_progress().clear();
-  // The end-of-run clean-up runs exactly once, whichever way the run ended.
+  // The end-of-run clean-up runs exactly once, whichever way the run ended, with the switches
+  // of as much of the command line as was parsed (--help with --debug=2 keeps its files too).
+  state.read_switches();
   run_guarded(state, status, [&] { end_of_run_cleanup(state); });
   run_guarded(state, status, [&] {
     state.outputs.close_all();

@@ -252,7 +252,7 @@ void remove_results_after_failure(RunState& state) {
 }
 
 void end_of_run_cleanup(RunState& state) {
-  if (state.option_is("--debug", "2")) return;
+  if (state.debug == 2) return;
   for (const std::string* file : intermediate_files(state.names)) {
     closefile_deletefile(state, *file, true);
   }

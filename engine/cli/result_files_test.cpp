@@ -127,6 +127,7 @@ TEST_F(ResultFilesTest, CleanupRemovesIntermediateAndTemporaryFilesUnlessKept) {
     write_file("debug_key_file1.txt", "x\n");
     RunState state = state_with_stems();
     state.OPTION_VALUES.set("--debug", c.debug);
+    state.read_switches();
     state.outputs.get("debug_file2_merged.txt").write_line("open");
     end_of_run_cleanup(state);
     for (const std::string& name : intermediate) {

@@ -99,8 +99,7 @@ int print_summary(RunState& state) {
   printer.list({n.diff_file1, c.diff_file1_counter, " records)", false});
   printer.list({n.diff_file2, c.diff_file2_counter, " records)", false});
 
-  const std::string& debug = state.option("--debug");
-  if (!debug.empty() && debug != "0") {
+  if (state.debug != 0) {
     printer.heading("Debug files:");
     for (const std::string* name :
          {&n.debug_key_file1, &n.debug_key_file2, &n.debug_file1_or_file2, &n.debug_file1_xor_file2,

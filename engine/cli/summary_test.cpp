@@ -22,6 +22,7 @@ class SummaryTest : public testing_support::WorkingFolderTest {
     for (const std::string& file : files) write_file(file, "x\r\n");
     state_.OPTION_VALUES.set("--debug", "0");
     for (const auto& [key, value] : options) state_.OPTION_VALUES.set(key, value);
+    state_.read_switches();
     StdoutCapture capture;
     *status = print_summary(state_);
     return capture.finish();

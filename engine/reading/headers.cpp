@@ -136,12 +136,6 @@ void join_separators_hint(RunState& state) {
 
 }  // namespace
 
-long long header_records(const RunState& state, int file) {
-  const std::string& text = state.option("--header" + std::to_string(file));
-  return static_cast<long long>(
-      std::min<uint64_t>(saturated_digits_value(leading_digits(text)), INT_MAX / 2));
-}
-
 void prepare_separators(RunState& state) {
   for (const char* key : {"--fs1", "--fs2"}) {
     if (!state.OPTION_VALUES.has(key)) continue;
@@ -215,8 +209,8 @@ void check_field_numbers(const RunState& state, int file, const std::string& tex
 int headerparse(RunState& state, int file) {
   InputFileState& input = state.input(file);
   const std::string n = std::to_string(file);
-  const long long headers = header_records(state, file);
-  const bool csv = state.option_is("--csv" + n, "1");
+  const long long headers = input.header_records;
+  const bool csv = input.csv;
 
   // The field options in the order they are resolved and checked.
   struct FieldOption {

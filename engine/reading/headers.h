@@ -15,10 +15,6 @@ struct RunState;
 // line feed in the key, value and join options.
 void prepare_separators(RunState& state);
 
-// The number of header lines of input `file` (--header1 or --header2), saturated far below
-// INT_MAX.
-long long header_records(const RunState& state, int file);
-
 // Reads the header of input `file` (1 or 2) with its separator: fills HEADERARGV, FIELDBYNAME,
 // FIELDNUMBER and headernumber, resolves field names in its key, condition and dif options
 // (rewritten in the option store), checks their field numbers against the first data record.

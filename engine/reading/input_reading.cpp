@@ -26,7 +26,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     fieldsdefault = keystringparse(key_text, state.option_is("--tabcon", "1"), "--key" + n);
   }
   const bool not_conuni = !(state.option_is("--conuni", "1") || key_text_has_split(key_text));
-  const bool csv = state.option_is("--csv" + n, "1");
+  const bool csv = input.csv;
   const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
 
   // A key that is one field, with no condition and no CSV, needs only the fields up to it.

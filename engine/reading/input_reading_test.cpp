@@ -51,6 +51,7 @@ class InputReadingTest : public testing_support::WorkingFolderTest {
       state.OPTION_VALUES.set(key, value);
     }
     for (const auto& [key, value] : options) state.OPTION_VALUES.set(key, value);
+    state.read_switches();
     state.input1.name = "in1.txt";
     state.input1.FS = Separator::make(fs);
   }

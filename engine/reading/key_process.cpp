@@ -12,15 +12,13 @@ KeyProcess prepare_key_process(RunState& state, int file) {
   KeyProcess process;
   const std::string n = std::to_string(file);
   process.file = file;
-  const std::string& debug = state.option("--debug");
-  bool debug_off = debug.empty() || debug == "0";
+  const bool debug_off = state.debug == 0;
   // No condition option at all means no condition.
   const std::string condition_key = "--condition" + n;
   process.condition =
       Condition::parse(state.OPTION_VALUES.has(condition_key) ? state.option(condition_key) : "0",
                        debug_off, condition_key);
-  const std::string& utf8 = state.option("--utf8" + n);
-  process.utf8 = !utf8.empty() && utf8 != "0";
+  process.utf8 = state.input(file).utf8;
   process.trim = state.option_is("--trim", "1");
   process.ltrim = state.option_is("--ltrim", "1");
   process.rtrim = state.option_is("--rtrim", "1");
@@ -33,7 +31,7 @@ KeyProcess prepare_key_process(RunState& state, int file) {
                                     : (width > 0 ? static_cast<long long>(width) : 0);
   }
   process.debug = !debug_off;
-  process.debug_keys = debug == "2";
+  process.debug_keys = state.debug == 2;
   const ResultNames& names = state.names;
   if (process.debug) {
     process.skipped_values = &state.outputs.get(file == 1 ? names.debug_values_file1_skipped

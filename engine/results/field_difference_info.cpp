@@ -187,7 +187,7 @@ bool test_for_same_fields(const RunState& state, const FieldDifferenceSettings& 
              "(file 1 field no. \"field name\" <-> file 2 field no. \"field name\"):\n";
 
   bool no_common_fields = false;
-  if (state.option_is("--debug", "2") && !names1.common.empty()) {
+  if (state.debug == 2 && !names1.common.empty()) {
     s += "common fields: ";
     append_joined(names1.common, &s);
     s += "\n";

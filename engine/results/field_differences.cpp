@@ -346,7 +346,7 @@ class FieldDifferenceReport : public ComparisonHooks {
       lower_in_place(&compare1_);
       lower_in_place(&compare2_);
     }
-    const bool debug = state_.option_is("--debug", "2");
+    const bool debug = state_.debug == 2;
     const std::string& ofs = state_.input2.FS.output;
     if (debug) {
       state_.out().write_line("before! " + field.name1 + ofs + compare1_ + ofs + field.name2 + ofs +
@@ -489,9 +489,9 @@ std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state) {
   if (state.OPTION_VALUES.has("--difa_fun")) {
     DifaFunctionOptions options;
     options.difa_ci = state.option_is("--difa_ci", "1");
-    options.utf8_1 = !state.option("--utf81").empty() && !state.option_is("--utf81", "0");
-    options.utf8_2 = !state.option("--utf82").empty() && !state.option_is("--utf82", "0");
-    options.debug = state.option_is("--debug", "2") ? 2 : state.option_is("--debug", "1") ? 1 : 0;
+    options.utf8_1 = state.input1.utf8;
+    options.utf8_2 = state.input2.utf8;
+    options.debug = state.debug;
     settings.functions =
         load_difa_fun_file(difa_fun_test_for_file(state.option("--difa_fun"), state.input1.name),
                            options, state.out());

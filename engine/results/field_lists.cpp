@@ -103,12 +103,12 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
 
   const int form_file = argv_number == 2 && join_list && state.dif_join_seps ? 1 : argv_number;
   selected->separator = state.input(form_file).FS.output;
-  selected->csv_quote = state.option_is("--csv" + std::to_string(form_file), "1");
+  selected->csv_quote = state.input(form_file).csv;
 
-  const bool csv = state.option_is("--csv" + std::to_string(argv_number), "1");
+  const bool csv = input.csv;
   selected->csv_split = csv;
 
-  const long long headers = header_records(state, argv_number);
+  const long long headers = input.header_records;
   if (headers == 0) return;
   RecordReader reader;
   if (!reader.open(input.name)) {

@@ -34,6 +34,7 @@ class FieldListsTest : public testing_support::WorkingFolderTest {
     }
     for (const char* key : {"--fs1", "--fs2"}) state_.OPTION_VALUES.set(key, " ");
     for (const auto& [key, value] : options) state_.OPTION_VALUES.set(key, value);
+    state_.read_switches();
     state_.input1.name = folder_path("1.txt");
     state_.input2.name = folder_path("2.txt");
     prepare_separators(state_);

@@ -25,7 +25,7 @@ class KeyFiles {
         only2_(state.outputs.get(state.names.key_only_in_file2)),
         duplicates1_(state.outputs.get(state.names.key_file1_duplicates)),
         duplicates2_(state.outputs.get(state.names.key_file2_duplicates)) {
-    if (!state.option_is("--debug", "0") && !state.option("--debug").empty()) {
+    if (state.debug != 0) {
       debug_ = std::make_unique<DistinctKeyDebugFiles>(state);
     }
   }
@@ -235,7 +235,7 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   sort.argv1fmt = "%0" + std::to_string(sort.argv1width) + "s";
   sort.argv2fmt = "%0" + std::to_string(sort.argv2width) + "s";
   MergeSettings settings;
-  settings.keep_chunks = state.option_is("--debug", "2");
+  settings.keep_chunks = state.debug == 2;
   int held_number[3] = {};
   bool held[3] = {false, place_held_chunk(state, 1, settings.keep_chunks, &held_number[1]),
                   place_held_chunk(state, 2, settings.keep_chunks, &held_number[2])};

@@ -69,12 +69,12 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
   // A run on in1.txt and in2.txt with a budget of `budget` bytes.
   static void prepare(RunState& state, uint64_t budget, const char* debug) {
     state.OPTION_VALUES.set("--debug", debug);
+    state.read_switches();
     state.input1.name = "in1.txt";
     state.input2.name = "in2.txt";
     state.sort.mergefname[1] = "9mergekey1tmp";
     state.sort.mergefname[2] = "9mergekey2tmp";
-    prepare_memory_budget(state.sort, state.option("--largefiles"),
-                          state.option_is("--debug", "2"));
+    prepare_memory_budget(state.sort, state.option("--largefiles"), state.debug == 2);
     state.sort.maxbuffer = budget;
   }
 

@@ -12,7 +12,7 @@ namespace morvane {
 RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
     : file_(file),
       fs_(file == 1 ? state.input1.FS : state.input2.FS),
-      csv_(state.option_is(file == 1 ? "--csv1" : "--csv2", "1")) {
+      csv_(file == 1 ? state.input1.csv : state.input2.csv) {
   const InputFileState& input = file == 1 ? state.input1 : state.input2;
   headernumber_ = input.headernumber > 0 ? static_cast<uint64_t>(input.headernumber) : 0;
   if (!reader_.open(input.name)) {

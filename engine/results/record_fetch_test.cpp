@@ -23,6 +23,7 @@ class RecordFetchTest : public testing_support::WorkingFolderTest {
     state_.input1.FS = Separator::make(",");
     state_.input1.headernumber = 1;
     state_.OPTION_VALUES.set("--csv1", csv ? "1" : "0");
+    state_.read_switches();
   }
 
   // Every data record read in order: "number@offset fields|raw".

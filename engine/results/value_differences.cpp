@@ -39,9 +39,8 @@ struct DifferenceSide {
     const std::string& text = state.option("--dif" + n);
     spec = keystringparse(text.empty() ? std::string_view("0") : std::string_view(text),
                           state.option_is("--tabcon", "1"), "--dif" + n);
-    const std::string& utf8_option = state.option("--utf8" + n);
-    utf8 = !utf8_option.empty() && utf8_option != "0";
-    with_header = !state.option_is("--header" + n, "0");
+    utf8 = state.input(file).utf8;
+    with_header = state.input(file).header_records != 0;
   }
 
   // Opens the input file (at the first pair, so a run without pairs never reads it again).

@@ -258,7 +258,7 @@ class ValueJoinWriter : public ValueJoinFiles {
     const InputFileState& input = state_.input(file);
     form->whole = list == "0";
     form->separator = input.FS.output;
-    form->keep_text = state_.option_is("--csv" + std::to_string(file), "1");
+    form->keep_text = input.csv;
     if (form->whole) {
       form->header = input.HEADERARGV;
       form->columns = input.headernf;
@@ -299,7 +299,7 @@ class ValueJoinWriter : public ValueJoinFiles {
     const RecordForm& form = value_form_[file - 1];
     if (output.out == nullptr) {
       output.out = &state_.outputs.get(*output.name);
-      if (!state_.option_is("--header" + std::to_string(file), "0")) {
+      if (state_.input(file).header_records != 0) {
         headerprint(state_, form.header, *output.name);
       }
     }
@@ -320,7 +320,7 @@ class ValueJoinWriter : public ValueJoinFiles {
     done.push_back('1');
     const RecordForm& side1 = join_form_[0];
     const RecordForm& side2 = join_form_[1];
-    long long lines = std::max(header_records(state_, 1), header_records(state_, 2));
+    long long lines = std::max(state_.input1.header_records, state_.input2.header_records);
     OutputFile& out = state_.outputs.get(name);
     for (long long i = 1; i <= lines; ++i) {
       line_.clear();
@@ -434,7 +434,7 @@ class ValueJoinWriter : public ValueJoinFiles {
     const std::string& stem = state_.sort.mergefname[stem_number];
     int& filecounter = state_.sort.filecounter[stem_number];  // seen by the clean-up
     filecounter = 0;
-    const bool keep = state_.option_is("--debug", "2");
+    const bool keep = state_.debug == 2;
     if (host::file_exists(selection)) {
       SortKeyLineReader reader;
       if (!reader.open(selection)) {
@@ -612,7 +612,7 @@ std::unique_ptr<ValueJoinFiles> prepare_value_files(RunState& state) {
 }
 
 void write_value_files(RunState& state, ValueJoinFiles* files) {
-  if (state.sort.do_merge && state.option_is("--debug", "2")) {
+  if (state.sort.do_merge && state.debug == 2) {
     state.out().write_line("Executing valuesmerge...");
   }
   if (files != nullptr) files->write_files();

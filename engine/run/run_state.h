@@ -2,11 +2,14 @@
 // phase reads what the one before produced; the main flow owns the one RunState of a run.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/common/numbers.h"
 #include "engine/common/option_store.h"
 #include "engine/common/output.h"
 #include "engine/common/text_order.h"
@@ -18,9 +21,13 @@ namespace morvane {
 
 // What the run knows of one input file (the names ending in 1 or 2).
 struct InputFileState {
-  std::string name;      // as named on the command line (ARGV[1] / ARGV[2])
-  Separator FS;          // field separator; FS.output is OFS
-  int headernumber = 0;  // physical lines of the header
+  std::string name;  // as named on the command line (ARGV[1] / ARGV[2])
+  Separator FS;      // field separator; FS.output is OFS
+  // The file's switches, read once after option parsing (RunState::read_switches).
+  bool csv = false;              // --csv<n>=1: records are CSV
+  bool utf8 = false;             // --utf8<n>=1: texts are UTF-8 characters, not bytes
+  long long header_records = 0;  // --header<n>: header records before the data
+  int headernumber = 0;          // physical lines of the header
   std::map<int, std::string> HEADERARGV;
   std::map<std::string, int, NaturalLess> FIELDBYNAME;
   std::map<int, std::string> FIELDNUMBER;  // named fields (files with header lines)
@@ -50,6 +57,7 @@ struct RunState {
   InputFileState input1;
   InputFileState input2;
   InputFileState& input(int file) { return file == 1 ? input1 : input2; }
+  const InputFileState& input(int file) const { return file == 1 ? input1 : input2; }
 
   // Result files whose header lines this run has written ("1"); for the field difference
   // report its three-character status marker.
@@ -58,8 +66,10 @@ struct RunState {
   // Set once the results of earlier runs are gone: from then on every result file is this
   // run's own (a failure or an interrupt removes them).
   bool results_started = false;
-  // --debug=2: intermediate and temporary files stay for inspection (read by the interrupt
-  // handler, which may not look up options).
+  // --debug: 0, 1 (debug files) or 2 (also debug lines; intermediate and temporary files stay
+  // for inspection), read once after option parsing.
+  int debug = 0;
+  // --debug=2, for the interrupt handler.
   bool keep_intermediate = false;
 
   int not_key_line_no = 1;  // 0 when --key is line_no
@@ -67,6 +77,23 @@ struct RunState {
   bool dif_join_seps = false;
 
   SortState sort;
+
+  // Reads the typed switches above from the option store; the main flow calls it once the
+  // options are parsed (tests that fill the store themselves call it too).
+  void read_switches() {
+    debug = static_cast<int>(
+        std::min<uint64_t>(saturated_digits_value(leading_digits(option("--debug"))), 2));
+    keep_intermediate = debug == 2;
+    for (int file = 1; file <= 2; ++file) {
+      const std::string n = std::to_string(file);
+      InputFileState& in = input(file);
+      in.csv = option_is("--csv" + n, "1");
+      const std::string& utf8 = option("--utf8" + n);
+      in.utf8 = !utf8.empty() && utf8 != "0";
+      in.header_records = static_cast<long long>(std::min<uint64_t>(
+          saturated_digits_value(leading_digits(option("--header" + n))), INT_MAX / 2));
+    }
+  }
 
   // Shorthands for the option store.
   const std::string& option(std::string_view key) const { return OPTION_VALUES.get(key); }
