@@ -102,7 +102,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   // read, and plugs into the comparison walk.
   std::unique_ptr<ValueJoinFiles> value_files = prepare_value_files(state);
   std::unique_ptr<ComparisonHooks> value_differences = prepare_value_differences(state);
-  std::unique_ptr<ComparisonHooks> field_differences = prepare_field_differences(state);
+  std::unique_ptr<FieldDifferences> field_differences = prepare_field_differences(state);
   WriterHooks writers;
   writers.add(value_files.get());
   writers.add(value_differences.get());
@@ -121,7 +121,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   if (value_files) terminal_progress().phase("writing value and join files", 0);
   write_value_files(state, value_files.get());
   if (state.debug != 0) write_debug_unions(state);
-  if (field_differences) finish_field_differences(state, field_differences.get());
+  if (field_differences) field_differences->write_closing_lines();
 
   terminal_progress().clear();
   return print_summary(state);

@@ -155,23 +155,12 @@ bool is_whole(std::string_view t, const NumberScan& n) {
 
 double number_value(std::string_view text) { return scanned_value(text, scan_number(text)); }
 
-bool is_whole_number(std::string_view text) { return is_whole(text, scan_number(text)); }
-
 int compare_values(std::string_view a, std::string_view b) {
   NumberScan na = scan_number(a), nb = scan_number(b);
   if (!is_whole(a, na) || !is_whole(b, nb)) return byte_order_compare(a, b);
   if (na.integer && nb.integer) return compare_integers(a, na, b, nb);
   double x = scanned_value(a, na), y = scanned_value(b, nb);
   return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-std::string number_to_text(double value) {
-  // Wide enough for the largest double written out in full.
-  char buffer[std::numeric_limits<double>::max_exponent10 + 32];
-  std::snprintf(buffer, sizeof buffer, "%.f", value);
-  // A value that rounds to zero is written "0", never "-0".
-  if (buffer[0] == '-' && std::strcmp(buffer + 1, "0") == 0) return "0";
-  return buffer;
 }
 
 uint64_t saturated_digits_value(std::string_view digits) {

@@ -11,15 +11,10 @@ namespace morvane {
 
 // The numeric value of the longest number prefix of `text` (0 when there is none).
 double number_value(std::string_view text);
-// True when `text` is a number in its entirety (nothing follows the number prefix).
-bool is_whole_number(std::string_view text);
 // Compares two values of input data: as numbers when both are numbers in their entirety,
 // otherwise as texts in byte order. Two decimal integers compare digit by digit, so long
 // identifiers that a double cannot hold apart stay different. Negative, zero or positive.
 int compare_values(std::string_view a, std::string_view b);
-// A number turned into text: integers as they are, others rounded to the nearest integer
-// ("%.f"); a value that rounds to zero is "0", never "-0".
-std::string number_to_text(double value);
 // The value of `digits`, which holds decimal digits only; UINT64_MAX when the value would not
 // fit, so that a huge count reads as "as many as there are".
 uint64_t saturated_digits_value(std::string_view digits);

@@ -9,63 +9,61 @@
 namespace morvane {
 namespace {
 
-TEST(Numbers, ValueAndWholeness) {
+TEST(Numbers, Value) {
   struct Case {
     std::string text;
     double value;
-    bool whole;
   };
   const Case cases[] = {
-      {"", 0, false},
-      {"42", 42, true},
-      {"+42", 42, true},
-      {"-42", -42, true},
-      {"007", 7, true},
-      {" \t 5", 5, true},  // leading blanks and tabs are skipped
-      {"5 ", 5, false},    // trailing ones are not
-      {"\n5", 0, false},   // only blanks and tabs are skipped
-      {"1.5", 1.5, true},
-      {"1,5", 1.5, true},
-      {"1,5,3", 1.5, false},
-      {"1.5.3", 1.5, false},
-      {".5", 0.5, true},
-      {"5.", 5, true},
-      {"-.5", -0.5, true},
-      {".", 0, false},
-      {",", 0, false},
-      {"-", 0, false},
-      {"+", 0, false},
-      {"  ", 0, false},
-      {"1e3", 1000, true},
-      {"1E3", 1000, true},
-      {"2.5e-1", 0.25, true},
-      {"1,5e+2", 150, true},
-      {"5.e1", 50, true},
-      {"1e", 1, false},  // an "e" without digits is not part of the number
-      {"1e+", 1, false},
-      {"1ex", 1, false},
-      {".e1", 0, false},
-      {"0x20", 32, true},
-      {"0X1a", 26, true},
-      {"-0x1A", -26, true},
-      {"+0xff", 255, true},
-      {"0x", 0, false},  // "0" followed by an "x"
-      {"0xg", 0, false},
-      {"0x1.5", 1, false},
-      {"0x1e3", 0x1e3, true},  // hexadecimal digits, not an exponent
-      {"12abc", 12, false},
-      {"abc", 0, false},
-      {"--5", 0, false},
-      {"12345678901234567890", 12345678901234567890.0, true},
-      {"1e400", std::numeric_limits<double>::infinity(), true},
-      {"-1e400", -std::numeric_limits<double>::infinity(), true},
-      {"1e-400", 0, true},
-      {"0.000000001e-400", 0, true},
-      {std::string(400, '9'), std::numeric_limits<double>::infinity(), true},
+      {"", 0},
+      {"42", 42},
+      {"+42", 42},
+      {"-42", -42},
+      {"007", 7},
+      {" \t 5", 5},  // leading blanks and tabs are skipped
+      {"5 ", 5},     // the value of the number prefix
+      {"\n5", 0},    // only blanks and tabs are skipped
+      {"1.5", 1.5},
+      {"1,5", 1.5},
+      {"1,5,3", 1.5},
+      {"1.5.3", 1.5},
+      {".5", 0.5},
+      {"5.", 5},
+      {"-.5", -0.5},
+      {".", 0},
+      {",", 0},
+      {"-", 0},
+      {"+", 0},
+      {"  ", 0},
+      {"1e3", 1000},
+      {"1E3", 1000},
+      {"2.5e-1", 0.25},
+      {"1,5e+2", 150},
+      {"5.e1", 50},
+      {"1e", 1},  // an "e" without digits is not part of the number
+      {"1e+", 1},
+      {"1ex", 1},
+      {".e1", 0},
+      {"0x20", 32},
+      {"0X1a", 26},
+      {"-0x1A", -26},
+      {"+0xff", 255},
+      {"0x", 0},  // "0" followed by an "x"
+      {"0xg", 0},
+      {"0x1.5", 1},
+      {"0x1e3", 0x1e3},  // hexadecimal digits, not an exponent
+      {"12abc", 12},
+      {"abc", 0},
+      {"--5", 0},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"1e400", std::numeric_limits<double>::infinity()},
+      {"-1e400", -std::numeric_limits<double>::infinity()},
+      {"1e-400", 0},
+      {"0.000000001e-400", 0},
+      {std::string(400, '9'), std::numeric_limits<double>::infinity()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(number_value(c.text), c.value) << "'" << c.text << "'";
-    EXPECT_EQ(is_whole_number(c.text), c.whole) << "'" << c.text << "'";
   }
 }
 
@@ -107,28 +105,6 @@ TEST(Numbers, CompareValues) {
     int back = compare_values(c.b, c.a);
     EXPECT_EQ(back < 0 ? -1 : (back > 0 ? 1 : 0), -c.expected) << c.b << " vs " << c.a;
   }
-}
-
-TEST(Numbers, ToText) {
-  struct Case {
-    double value;
-    std::string text;
-  };
-  const Case cases[] = {
-      {0, "0"},
-      {42, "42"},
-      {-42, "-42"},
-      {1.4, "1"},
-      {1.6, "2"},
-      {-1.6, "-2"},
-      {-0.0, "0"},
-      {-0.3, "0"},
-      {12345678901234.0, "12345678901234"},
-      {1e22, "10000000000000000000000"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(number_to_text(c.value), c.text) << c.value;
-  // The largest double is written out in full.
-  EXPECT_EQ(number_to_text(std::numeric_limits<double>::max()).size(), 309u);
 }
 
 TEST(Numbers, LeadingDigitsAndSaturatedValue) {

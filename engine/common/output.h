@@ -42,8 +42,6 @@ class OutputFile {
   // Drops what is buffered and closes without reporting anything (after a host failure).
   void discard();
   bool is_open() const { return handle_.is_open(); }
-  // True once this run wrote to the file.
-  bool was_written() const { return created_; }
   const std::string& path() const { return path_; }
 
  private:

@@ -33,9 +33,6 @@ class Condition {
   // of one record-number test (other than ~, !~, !=) may end reading once it stops holding.
   static Condition parse(std::string_view text, bool allow_early_end, std::string_view option = "");
 
-  bool always_true() const { return always_true_; }
-  // True when the condition may end the reading of its file early.
-  bool can_end_early() const { return early_end_; }
   // One line describing the parsed form, e.g. "[1 == a OR] [2 ~ ^x AND]".
   std::string dump() const;
 

@@ -221,17 +221,6 @@ void Record::assign_leading(std::string_view text, const Separator& separator, s
   }
 }
 
-void Record::assign_fields(const std::vector<std::string>& fields, std::string_view output) {
-  std::string& buffer = begin_rebuild();
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) buffer.append(output);
-    size_t start = buffer.size();
-    buffer.append(fields[i]);
-    end_rebuild_field(start);
-  }
-  finish_rebuild();
-}
-
 std::string& Record::begin_rebuild() {
   rebuild_.clear();
   rebuild_spans_.clear();

@@ -53,9 +53,6 @@ class Record {
   // As assign, but a blank or one-character separator splits off only the first `count`
   // fields (field_count() is then at most `count`): for readers that need no more.
   void assign_leading(std::string_view text, const Separator& separator, size_t count);
-  // Makes the record from new field texts: the text becomes the fields joined by `output`,
-  // the fields view the record's own copy.
-  void assign_fields(const std::vector<std::string>& fields, std::string_view output);
 
   std::string_view text() const { return text_; }
   size_t field_count() const { return fields_.size(); }

@@ -121,21 +121,24 @@ TEST(RecordTest, FieldsAndRebuild) {
   EXPECT_NE(record.field(1).data(), nullptr);
   record.assign("a,b,c", comma);
 
-  // Rebuilding may read the record's current fields, also when they view its own text.
-  record.assign_fields({"x", "yy"}, ";");
-  std::string& buffer = record.begin_rebuild();
-  for (size_t i = record.field_count(); i >= 1; --i) {
-    if (buffer.size() > 0) buffer += "-";
-    size_t start = buffer.size();
-    buffer.append(record.field(i));
-    record.end_rebuild_field(start);
-  }
-  record.finish_rebuild();
-  EXPECT_EQ(record.text(), "yy-x");
-  EXPECT_EQ(join_fields(record.fields()), "<yy>|<x>");
-  record.assign_fields({}, ",");
-  EXPECT_EQ(record.text(), "");
-  EXPECT_EQ(record.field_count(), 0u);
+  // Rebuilding may read the record's current fields, also when they view its own text (the
+  // second rebuild reads the fields of the first).
+  auto rebuild_reversed = [&record] {
+    std::string& buffer = record.begin_rebuild();
+    for (size_t i = record.field_count(); i >= 1; --i) {
+      if (buffer.size() > 0) buffer += "-";
+      size_t start = buffer.size();
+      buffer.append(record.field(i));
+      record.end_rebuild_field(start);
+    }
+    record.finish_rebuild();
+  };
+  rebuild_reversed();
+  EXPECT_EQ(record.text(), "c-b-a");
+  EXPECT_EQ(join_fields(record.fields()), "<c>|<b>|<a>");
+  rebuild_reversed();
+  EXPECT_EQ(record.text(), "a-b-c");
+  EXPECT_EQ(join_fields(record.fields()), "<a>|<b>|<c>");
 }
 
 // Splitting off only the leading fields gives exactly the first fields of a full split.

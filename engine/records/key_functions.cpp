@@ -119,46 +119,6 @@ std::vector<std::string> split_escaped(std::string_view text, char separator) {
   return pieces;
 }
 
-std::string gsubstring(std::string_view oldpart, std::string_view newpart,
-                       std::string_view oldstr) {
-  if (oldpart.empty()) return std::string(oldstr);
-  std::string out;
-  size_t from = 0;
-  for (;;) {
-    size_t hit = oldstr.find(oldpart, from);
-    if (hit == std::string_view::npos) break;
-    out.append(oldstr.substr(from, hit - from));
-    out.append(newpart);
-    from = hit + oldpart.size();
-  }
-  out.append(oldstr.substr(from));
-  return out;
-}
-
-std::string replace_substring(std::string_view string, long long substr_pos,
-                              long long substr_length, std::string_view replace_with) {
-  long long size = static_cast<long long>(string.size());
-  long long before = std::clamp(substr_pos - 1, 0LL, size);
-  long long after = std::clamp(substr_pos + substr_length - 1, 0LL, size);
-  std::string out(string.substr(0, static_cast<size_t>(before)));
-  out.append(replace_with);
-  out.append(string.substr(static_cast<size_t>(after)));
-  return out;
-}
-
-size_t count_ocurrences(std::string_view string, const Regex& tocount) {
-  size_t count = 0;
-  std::string_view rest = string;
-  std::string_view match;
-  while (tocount.find(rest, 0, &match)) {
-    ++count;
-    if (match.empty()) break;
-    rest = rest.substr(offset_in(rest, match) + match.size());
-    if (rest.empty()) break;
-  }
-  return count;
-}
-
 Replacement::Replacement(std::string_view from, std::string_view to, uint64_t max_replacements)
     : to_(to), max_(max_replacements) {
   if (from == to) {
@@ -335,18 +295,6 @@ void select_range(const std::vector<RangeItem>& items, uint64_t last, std::vecto
     end = std::min(end, static_cast<long long>(last));
     for (long long p = start; p <= end; ++p) (*selected)[static_cast<size_t>(p)] = 1;
   }
-}
-
-bool build_range(std::string_view range, uint64_t last, std::vector<uint64_t>* positions) {
-  positions->clear();
-  std::vector<RangeItem> items;
-  if (!parse_range(range, &items)) return false;
-  std::vector<char> selected;
-  select_range(items, last, &selected);
-  for (uint64_t p = 1; p <= last; ++p) {
-    if (selected[p]) positions->push_back(p);
-  }
-  return true;
 }
 
 void fsplit(std::string_view value, const Record& record, const Separator& file_separator,

@@ -37,17 +37,6 @@ std::string suffix(std::string_view str, std::string_view my_suffix);
 // separator is dropped (the separator stays in the piece), any other backquote stays.
 std::vector<std::string> split_escaped(std::string_view text, char separator);
 
-// Every occurrence of the literal `oldpart` in `oldstr` replaced by `newpart`, left to right
-// without overlap. An empty `oldpart` changes nothing.
-std::string gsubstring(std::string_view oldpart, std::string_view newpart, std::string_view oldstr);
-// The bytes before `substr_pos` (1-based), then `replace_with`, then the bytes from
-// `substr_pos` + `substr_length` on.
-std::string replace_substring(std::string_view string, long long substr_pos,
-                              long long substr_length, std::string_view replace_with);
-// Number of successive matches of `tocount` in `string`, each search starting behind the
-// previous match. An empty match counts once and ends the count.
-size_t count_ocurrences(std::string_view string, const Regex& tocount);
-
 // A prepared regular-expression replacement: pattern `from`, replacement text `to` in which "$N"
 // stands for the text of group N when `from` has a group, and a maximum count (0: no limit).
 // Prepare once, apply per value.
@@ -110,10 +99,6 @@ bool parse_range(std::string_view range, std::vector<RangeItem>* items);
 // Marks the positions 1..last that `items` select in `*selected` (resized to last + 1; index 0
 // unused). Positions outside 1..last select nothing.
 void select_range(const std::vector<RangeItem>& items, uint64_t last, std::vector<char>* selected);
-// The positions (in ascending order, within 1..last) that `range` selects for a list of `last`
-// elements; false when an item does not start with the range form. Examples with last 5:
-// "2" {2}; "2-4" {2,3,4}; "3-" {3,4,5}; "-1" {5}; "2--2" {2,3,4}; "1,3" {1,3}.
-bool build_range(std::string_view range, uint64_t last, std::vector<uint64_t>* positions);
 
 // Splits `value` at `separator` (field-splitting rules) into `*elements`; when `decoded_sign`
 // (the separator text with backslash-t read as a TAB) equals the file's separator, the elements

@@ -33,29 +33,6 @@ TEST(KeyFunctionsTest, PrefixAndSuffixDecodeBackslashes) {
   }
 }
 
-TEST(KeyFunctionsTest, LiteralSubstitutions) {
-  EXPECT_EQ(gsubstring("ab", "x", "abcabab"), "xcxx");
-  EXPECT_EQ(gsubstring("aa", "a", "aaaa"), "aa");
-  EXPECT_EQ(gsubstring("", "x", "abc"), "abc");
-  struct Case {
-    long long pos, length;
-    const char* expected;
-  } cases[] = {
-      {2, 2, "aXd"}, {1, 0, "Xabcd"}, {5, 3, "abcdX"}, {9, 1, "abcdX"}, {0, 2, "Xbcd"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(replace_substring("abcd", c.pos, c.length, "X"), c.expected)
-        << c.pos << "," << c.length;
-  }
-}
-
-TEST(KeyFunctionsTest, CountOccurrences) {
-  EXPECT_EQ(count_ocurrences("a1b22c333", Regex::get("[0-9]+")), 3u);
-  EXPECT_EQ(count_ocurrences("aaaa", Regex::get("aa")), 2u);
-  EXPECT_EQ(count_ocurrences("abc", Regex::get("x")), 0u);
-  EXPECT_EQ(count_ocurrences("abc", Regex::get("x*")), 1u);  // an empty match ends the count
-}
-
 TEST(KeyFunctionsTest, Replace) {
   struct Case {
     const char* value;
@@ -112,7 +89,21 @@ TEST(KeyFunctionsTest, MatchWithGroupLists) {
   }
 }
 
-TEST(KeyFunctionsTest, BuildRange) {
+// The positions (in ascending order) that `range` selects among 1..last; false when an item
+// does not start with the range form.
+bool selected_positions(std::string_view range, uint64_t last, std::vector<uint64_t>* positions) {
+  positions->clear();
+  std::vector<RangeItem> items;
+  if (!parse_range(range, &items)) return false;
+  std::vector<char> selected;
+  select_range(items, last, &selected);
+  for (uint64_t p = 1; p <= last; ++p) {
+    if (selected[p]) positions->push_back(p);
+  }
+  return true;
+}
+
+TEST(KeyFunctionsTest, RangeSelection) {
   struct Case {
     const char* range;
     uint64_t last;
@@ -136,12 +127,12 @@ TEST(KeyFunctionsTest, BuildRange) {
   };
   for (const Case& c : cases) {
     std::vector<uint64_t> positions;
-    ASSERT_TRUE(build_range(c.range, c.last, &positions)) << c.range;
+    ASSERT_TRUE(selected_positions(c.range, c.last, &positions)) << c.range;
     EXPECT_EQ(positions, c.positions) << c.range << " of " << c.last;
   }
   for (const char* bad : {"", "x", "1,", ",1", "1,-", "--1"}) {
     std::vector<uint64_t> positions;
-    EXPECT_FALSE(build_range(bad, 5, &positions)) << bad;
+    EXPECT_FALSE(selected_positions(bad, 5, &positions)) << bad;
   }
 }
 

@@ -53,11 +53,6 @@ size_t utf8_length(std::string_view text, long long starting_index, long long en
   return count_characters(text.data() + first - 1, text.data() + last);
 }
 
-long long utf8_position(std::string_view text, long long position) {
-  if (position <= 1) return position;
-  return static_cast<long long>(character_start(text, position)) + 1;
-}
-
 std::string_view utf8_substr(std::string_view text, long long start_position, long long length) {
   // A start before the first character counts from the first one, as byte substrings do.
   // An empty view inside the text, never a null one: keys are copied with memcpy.

@@ -12,9 +12,6 @@ namespace morvane {
 size_t utf8_length(std::string_view text);
 // Number of characters among the bytes `starting_index`..`ending_index` (1-based, inclusive).
 size_t utf8_length(std::string_view text, long long starting_index, long long ending_index);
-// For `position` of 1 or less, `position` itself; otherwise the 1-based byte index at which
-// character `position` starts, or the byte length plus 1 when the text is shorter.
-long long utf8_position(std::string_view text, long long position);
 // `length` characters from character `start_position` (a length of 0 or less gives ""; a start
 // before the first character counts from the first one, as byte substrings do).
 std::string_view utf8_substr(std::string_view text, long long start_position, long long length);

@@ -7,7 +7,7 @@ namespace {
 
 const std::string kAuml = "\xC3\xA4";  // one character, two bytes
 
-TEST(Utf8TextTest, LengthAndPosition) {
+TEST(Utf8TextTest, Length) {
   const std::string abc = kAuml + "bc";  // bytes: C3 A4 b c
   EXPECT_EQ(utf8_length(abc), 3u);
   EXPECT_EQ(utf8_length(""), 0u);
@@ -18,12 +18,6 @@ TEST(Utf8TextTest, LengthAndPosition) {
   } ranges[] = {{1, 4, 3}, {2, 4, 2}, {3, 3, 1}, {1, 1, 1}, {0, 99, 3}, {4, 2, 0}};
   for (const RangeCase& r : ranges) {
     EXPECT_EQ(utf8_length(abc, r.from, r.to), r.length) << r.from << ".." << r.to;
-  }
-  struct PositionCase {
-    long long position, byte_index;
-  } positions[] = {{-3, -3}, {0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 5}, {9, 5}};
-  for (const PositionCase& p : positions) {
-    EXPECT_EQ(utf8_position(abc, p.position), p.byte_index) << p.position;
   }
 }
 

@@ -98,7 +98,7 @@ struct FieldPairText {
   std::string name_line;        // "   field name: ..."
 };
 
-class FieldDifferenceReport : public ComparisonHooks {
+class FieldDifferenceReport : public FieldDifferences {
  public:
   FieldDifferenceReport(RunState& state, FieldDifferenceSettings settings)
       : state_(state),
@@ -187,7 +187,7 @@ class FieldDifferenceReport : public ComparisonHooks {
   }
 
   // The closing lines, after the comparison and value phases.
-  void write_closing_lines() {
+  void write_closing_lines() override {
     auto marker = state_.ALREADYPRINTED.find(state_.names.diff_fields_file);
     if (marker == state_.ALREADYPRINTED.end()) return;
     const std::string& flag = marker->second;
@@ -478,7 +478,7 @@ bool check_csv(RunState& state, int file, size_t field_count, size_t max_fieldnu
   return true;
 }
 
-std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state) {
+std::unique_ptr<FieldDifferences> prepare_field_differences(RunState& state) {
   if (!state.option_is("--difa", "1")) return nullptr;
   FieldDifferenceSettings settings;
   if (state.OPTION_VALUES.has("--dife")) exclude_fields(state, &settings.EXCLUDE_FIELDS);
@@ -510,11 +510,6 @@ std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state) {
   const std::string& level = state.option("--difa_level");
   settings.level = level.size() == 1 && level[0] >= '0' && level[0] <= '9' ? level[0] - '0' : 0;
   return std::make_unique<FieldDifferenceReport>(state, std::move(settings));
-}
-
-void finish_field_differences(RunState& state, ComparisonHooks* report) {
-  (void)state;
-  if (report != nullptr) static_cast<FieldDifferenceReport*>(report)->write_closing_lines();
 }
 
 }  // namespace morvane

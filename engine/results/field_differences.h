@@ -11,11 +11,16 @@ namespace morvane {
 
 struct RunState;
 
+// Learns the record pairs from the comparison walk and writes their blocks as they come.
+class FieldDifferences : public ComparisonHooks {
+ public:
+  // After the value phase: the closing lines of the report.
+  virtual void write_closing_lines() = 0;
+};
+
 // The writer of the report, made before the inputs are read (excluded and included fields,
 // info fields, the sequential-compare check); null unless --difa is "1".
-std::unique_ptr<ComparisonHooks> prepare_field_differences(RunState& state);
-// After the value phase: the closing lines of the report.
-void finish_field_differences(RunState& state, ComparisonHooks* report);
+std::unique_ptr<FieldDifferences> prepare_field_differences(RunState& state);
 
 // The check for a record of input `file` (1 or 2) with `field_count` fields against the
 // header's `max_fieldnumber`. A record with more fields marks CSV parsing issues for the field

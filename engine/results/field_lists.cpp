@@ -6,7 +6,6 @@
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
-#include "engine/reading/headers.h"
 #include "engine/records/csv.h"
 #include "engine/records/fields.h"
 #include "engine/records/key_functions.h"
@@ -130,19 +129,6 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
     append_selected_fields(*selected, record, whole, &entry);
   }
   reader.close();
-}
-
-void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number, bool use_printf,
-                        OutputFile& outfile, RecordReader& reader, Record& record) {
-  std::string_view whole = record.text();
-  if (selected.csv_split) {
-    csvsplitline(reader, record, state.input(argv_number).FS, &selected.raw);
-    whole = selected.raw;
-  }
-  selected.line.clear();
-  append_selected_fields(selected, record, whole, &selected.line);
-  outfile.write_text(selected.line);
-  if (!use_printf) outfile.end_line();
 }
 
 void headerprint(RunState& state, const std::map<int, std::string>& HEADERARRAY,

@@ -14,9 +14,7 @@ namespace morvane {
 
 struct RunState;
 struct InputFileState;
-class OutputFile;
 class Record;
-class RecordReader;
 
 // A field list resolved against one input file, with the form its fields are written in.
 struct SelectedFields {
@@ -25,7 +23,6 @@ struct SelectedFields {
   std::string separator;              // joins the selected fields
   bool csv_quote = false;             // fields are quoted for CSV
   bool csv_split = false;             // records of the file are re-split as CSV (its own --csv)
-  std::string raw, line;              // working buffers of select_fieldsprint
 };
 
 // The field numbers of the field list `list` of `input`, in list order: "fnames=" and names
@@ -40,14 +37,6 @@ std::vector<int> field_list_numbers(const InputFileState& input, std::string_vie
 // file 1's.
 void select_fields(RunState& state, int argv_number, std::string_view select_option, bool join_list,
                    SelectedFields* selected);
-
-// Writes the selected fields of the current record of input `argv_number` to `outfile`;
-// `selected` comes from select_fields for that file. `record` is the record as read and split
-// by the file's separator; for a CSV file it is re-split as CSV here (continuation lines come
-// from `reader`). The line is ended unless
-// `use_printf` is set (the caller goes on writing the same line).
-void select_fieldsprint(RunState& state, SelectedFields& selected, int argv_number, bool use_printf,
-                        OutputFile& outfile, RecordReader& reader, Record& record);
 
 // Appends the selected fields of `record` to `*line`: a record already split (and re-split as
 // CSV for a CSV file), whose text as read is `whole` (field 0).

@@ -85,12 +85,11 @@ TEST_F(FieldListsTest, CsvRecordsAndHeadersArePrintedQuoted) {
                {{"--header1", "1"}, {"--csv1", "1"}, {"--fs1", ","}});
   struct Case {
     std::string option;
-    bool use_printf;
     std::string header, written;
   } cases[] = {
-      {"0", false, "1:id,\"na,me\"|", "1,\"two\r\nlines\"\r\n3,x\r\n"},
-      {"2,1", false, "1:\"na,me\",id|", "\"two\r\nlines\",1\r\nx,3\r\n"},
-      {"fnames=na`,me", true, "1:\"na,me\"|", "\"two\r\nlines\"x"},
+      {"0", "1:id,\"na,me\"|", "1,\"two\r\nlines\"\r\n3,x\r\n"},
+      {"2,1", "1:\"na,me\",id|", "\"two\r\nlines\",1\r\nx,3\r\n"},
+      {"fnames=na`,me", "1:\"na,me\"|", "\"two\r\nlines\"\r\nx\r\n"},
   };
   for (const Case& c : cases) {
     SelectedFields selected;
@@ -108,9 +107,14 @@ TEST_F(FieldListsTest, CsvRecordsAndHeadersArePrintedQuoted) {
       ASSERT_TRUE(reader.next(&text));  // the header
       record.assign(text, state_.input1.FS);
       csvsplitline(reader, record, state_.input1.FS, nullptr);
+      std::string raw, line;
       while (reader.next(&text)) {
+        // As a record is fetched for a value file: re-split as CSV, then its selected fields.
         record.assign(text, state_.input1.FS);
-        select_fieldsprint(state_, selected, 1, c.use_printf, out, reader, record);
+        csvsplitline(reader, record, state_.input1.FS, &raw);
+        line.clear();
+        append_selected_fields(selected, record, raw, &line);
+        out.write_line(line);
       }
       out.close();
     }

@@ -432,9 +432,4 @@ void KeyIndex::grow_distinct_table() {
   }
 }
 
-size_t KeyIndex::memory_bytes() const {
-  return arena_.capacity() + entries_.capacity() * sizeof(Entry) +
-         distinct_table_.capacity() * sizeof(uint64_t);
-}
-
 }  // namespace morvane

@@ -175,9 +175,6 @@ class KeyIndex {
   void count_each_key();
   bool counting_each_key() const { return counting_each_key_; }
 
-  // Bytes held (arena, entries, distinct table), for tests and benchmarks.
-  size_t memory_bytes() const;
-
  private:
   static uint64_t record_of(const Entry& e) { return e.record_and_length >> 5; }
   static uint64_t length_code(const Entry& e) { return e.record_and_length & 31; }

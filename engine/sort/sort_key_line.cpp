@@ -75,14 +75,6 @@ void append_sort_key_line(std::string* line, uint64_t record_number, uint64_t of
   line->resize(static_cast<size_t>(p - line->data()));
 }
 
-void write_sort_key_line(OutputFile& out, uint64_t record_number, uint64_t offset,
-                         std::string_view key) {
-  static std::string line;
-  line.clear();
-  append_sort_key_line(&line, record_number, offset, key);
-  out.write_raw(line);
-}
-
 bool parse_sort_key_line(std::string_view stored, SortKeyLine* parsed) {
   parsed->line = stored;
   std::string_view rest = stored;

@@ -19,9 +19,6 @@ class OutputFile;
 // Appends the sort-key line of (record_number, offset, key) to `line` (which is not cleared).
 void append_sort_key_line(std::string* line, uint64_t record_number, uint64_t offset,
                           std::string_view key);
-// Writes the sort-key line to `out` as it stands.
-void write_sort_key_line(OutputFile& out, uint64_t record_number, uint64_t offset,
-                         std::string_view key);
 
 // One parsed line; the views point into the reader's buffer (or into `key_buffer` for a key
 // that needed unescaping).
