@@ -20,6 +20,9 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "gui/platform.h"
 #include "gui/run_line.h"
@@ -54,24 +57,137 @@ Widget* make(QWidget* parent, const char* name) {
   return widget;
 }
 
-QGroupBox* make_group(QWidget* parent, const char* name, const char* title) {
-  auto* box = make<QGroupBox>(parent, name);
-  box->setTitle(QString::fromUtf8(title));
-  box->setFont(sans_font(8));
-  return box;
-}
+// The font a control is given: the platform's sans-serif font at `points`, or the window's own
+// font where `points` is 0.
+struct ControlFont {
+  int points = 0;
+  bool bold = false;
+};
+constexpr ControlFont kWindowFont{};
+constexpr ControlFont kSans8{8};
+constexpr ControlFont kSans8Bold{8, true};
+constexpr ControlFont kSans10{10};
+constexpr ControlFont kSans10Bold{10, true};
+constexpr ControlFont kSans12{12};
 
-// A push button with a bold caption, its hint as tooltip and a standard picture right of the
-// caption.
-QPushButton* make_button(QWidget* parent, const char* name, const char* caption, const char* hint,
-                         QStyle::StandardPixmap picture) {
-  auto* button = make<QPushButton>(parent, name);
-  button->setText(QString::fromUtf8(caption));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setFont(sans_font(8, true));
-  button->setIcon(parent->style()->standardIcon(picture));
-  button->setLayoutDirection(Qt::RightToLeft);  // the picture goes right of the caption
-  return button;
+// The kinds of control the window holds. A caption is the title of a group box and the text of
+// a label, a push button or a plain text box; a hint is the tooltip. Tool buttons are raised
+// only under the mouse; push buttons show their picture right of the caption.
+enum ControlType {
+  kGroupBox,
+  kLabel,
+  kLineEdit,
+  kToolButton,
+  kPushButton,
+  kPlainTextEdit,
+  kTextEdit
+};
+
+constexpr auto kNoPicture = QStyle::SP_CustomBase;
+
+struct ControlRow {
+  ControlType type;
+  const char* name;    // object name
+  const char* parent;  // object name of the parent, made in an earlier row (or "Form1")
+  // Where it was designed (at 96 dpi) inside the parent; a zero size fits it to its caption.
+  QRect design;
+  int anchors;
+  ControlFont font;
+  const char* caption = "";
+  const char* hint = "";
+  QStyle::StandardPixmap picture = kNoPicture;
+};
+
+// The window's controls in the order they are made, which is also their tab order. Each parent
+// comes before its children.
+// type, object name, parent, design rectangle, anchors, font, caption, hint, picture
+// clang-format off
+constexpr ControlRow kControls[] = {
+    {kGroupBox, "GroupBox1", "Form1", {0, 4, 799, 86}, kStretchRight, kSans8, " Files section"},
+    {kLabel, "Label1", "GroupBox1", {7, 31, 0, 0}, kKeepLeft, kSans8Bold, "  file 1"},
+    {kLabel, "Label2", "GroupBox1", {7, 50, 0, 0}, kKeepLeft, kSans8Bold, "  file 2"},
+    {kLineEdit, "edtfile1", "GroupBox1", {57, 26, 694, 21}, kStretchRight, kSans10},
+    {kLineEdit, "edtfile2", "GroupBox1", {57, 53, 694, 21}, kStretchRight, kSans10},
+    {kToolButton, "SpeedButton1", "GroupBox1", {757, 26, 25, 21}, kKeepRight, kWindowFont, "",
+     "Choose text file", QStyle::SP_DirOpenIcon},
+    {kToolButton, "SpeedButton2", "GroupBox1", {757, 53, 25, 21}, kKeepRight, kWindowFont, "",
+     "Choose text file", QStyle::SP_DirOpenIcon},
+
+    {kGroupBox, "GroupBox2", "Form1", {0, 96, 799, 105}, kStretchRight, kSans8,
+     "  Options section"},
+    {kPlainTextEdit, "Memo1", "GroupBox2", {14, 21, 768, 81}, kStretchRight, kSans12,
+     "--fs=\\t --key=fname=last_name --header=1 --value=1"},
+
+    {kGroupBox, "GroupBox3", "Form1", {0, 204, 799, 61}, kStretchRight, kSans8, " Action section"},
+    {kPushButton, "ActionButton", "GroupBox3", {57, 15, 160, 34}, kKeepLeft, kSans8Bold, "Action!",
+     "Start morvane", QStyle::SP_MediaPlay},
+    {kPushButton, "HelpButton", "GroupBox3", {246, 15, 160, 34}, kKeepLeft, kSans8Bold, "Help",
+     "Open help file", QStyle::SP_DialogHelpButton},
+    {kPushButton, "LoadButton", "GroupBox3", {433, 15, 160, 34}, kKeepLeft, kSans8Bold, "Load",
+     "Load batch file", QStyle::SP_DialogOpenButton},
+    {kPushButton, "SaveButton", "GroupBox3", {622, 15, 160, 34}, kKeepLeft, kSans8Bold, "Save",
+     "Save batch file", QStyle::SP_DialogSaveButton},
+
+    {kGroupBox, "GroupBox4", "Form1", {0, 271, 799, 361}, kAll, kSans8, " Output section"},
+    {kLabel, "lblTreffer", "GroupBox4", {14, 24, 331, 21}, kKeepLeft, kSans10Bold},
+    {kPushButton, "file1_and_file2Button", "GroupBox4", {246, 16, 81, 29}, kKeepRight, kSans8Bold,
+     "  1\u22C22", "Open file1_and_file2.txt", QStyle::SP_FileIcon},
+    {kPushButton, "only_in_file1Button", "GroupBox4", {333, 16, 81, 29}, kKeepRight, kSans8Bold,
+     "  1-2", "Open only_in_file1.txt", QStyle::SP_FileIcon},
+    {kPushButton, "only_in_file2Button", "GroupBox4", {420, 16, 81, 29}, kKeepRight, kSans8Bold,
+     "  2-1", "Open only_in_file2.txt", QStyle::SP_FileIcon},
+    {kPushButton, "ExploreButton", "GroupBox4", {527, 16, 81, 29}, kKeepRight, kSans8Bold,
+     "Explore", "Explore the result files directory", QStyle::SP_DirOpenIcon},
+    {kPushButton, "OpenButton", "GroupBox4", {614, 16, 81, 29}, kKeepRight, kSans8Bold, "Report",
+     "Open differences_fields.txt", QStyle::SP_FileDialogDetailedView},
+    {kPushButton, "ClearButton", "GroupBox4", {701, 16, 81, 29}, kKeepRight, kSans8Bold, "Clear",
+     "Clear the results text", QStyle::SP_DialogResetButton},
+    {kTextEdit, "Richedit1", "GroupBox4", {14, 51, 768, 309}, kAll, kSans10},
+};
+// clang-format on
+
+// Makes the control of `row` inside `parent`, named, with its font, caption, hint and picture.
+QWidget* make_control(const ControlRow& row, QWidget* parent) {
+  const QString caption = QString::fromUtf8(row.caption);
+  QWidget* control = nullptr;
+  switch (row.type) {
+    case kGroupBox:
+      control = make<QGroupBox>(parent, row.name);
+      static_cast<QGroupBox*>(control)->setTitle(caption);
+      break;
+    case kLabel:
+      control = make<QLabel>(parent, row.name);
+      static_cast<QLabel*>(control)->setText(caption);
+      break;
+    case kLineEdit:
+      control = make<QLineEdit>(parent, row.name);
+      break;
+    case kToolButton: {
+      auto* button = make<QToolButton>(parent, row.name);
+      button->setAutoRaise(true);
+      button->setIcon(parent->style()->standardIcon(row.picture));
+      control = button;
+      break;
+    }
+    case kPushButton: {
+      auto* button = make<QPushButton>(parent, row.name);
+      button->setText(caption);
+      button->setIcon(parent->style()->standardIcon(row.picture));
+      button->setLayoutDirection(Qt::RightToLeft);  // the picture goes right of the caption
+      control = button;
+      break;
+    }
+    case kPlainTextEdit:
+      control = make<QPlainTextEdit>(parent, row.name);
+      static_cast<QPlainTextEdit*>(control)->setPlainText(caption);
+      break;
+    case kTextEdit:
+      control = make<QTextEdit>(parent, row.name);
+      break;
+  }
+  if (row.font.points != 0) control->setFont(sans_font(row.font.points, row.font.bold));
+  if (*row.hint != '\0') control->setToolTip(QString::fromUtf8(row.hint));
+  return control;
 }
 
 bool is_file(const QString& path) { return QFileInfo(path).isFile(); }
@@ -102,105 +218,74 @@ void TForm1::build_controls() {
   resize(kClientSize);
   setMinimumSize(435, 300);
 
-  GroupBox1 = make_group(this, "GroupBox1", " Files section");
-  anchors_.place(GroupBox1, {0, 4, 799, 86}, kStretchRight, kClientSize);
-  Label1 = make<QLabel>(GroupBox1, "Label1");
-  Label2 = make<QLabel>(GroupBox1, "Label2");
-  edtfile1 = make<QLineEdit>(GroupBox1, "edtfile1");
-  edtfile2 = make<QLineEdit>(GroupBox1, "edtfile2");
-  SpeedButton1 = make<QToolButton>(GroupBox1, "SpeedButton1");
-  SpeedButton2 = make<QToolButton>(GroupBox1, "SpeedButton2");
-  const QSize files_design(799, 86);
-  int row = 0;
-  for (QLabel* label : {Label1, Label2}) {
-    label->setText(row == 0 ? QStringLiteral("  file 1") : QStringLiteral("  file 2"));
-    label->setFont(sans_font(8, true));
-    label->adjustSize();
-    anchors_.place(label, {7, row == 0 ? 31 : 50, label->width(), label->height()}, kKeepLeft,
-                   files_design);
-    ++row;
+  // The controls made so far with the size they were designed at: their children keep their
+  // anchors within that size.
+  struct Made {
+    const char* name;
+    QWidget* control;
+    QSize design;
+  };
+  std::vector<Made> made = {{"Form1", this, kClientSize}};
+  for (const ControlRow& row : kControls) {
+    const Made& parent = *std::find_if(made.begin(), made.end(), [&row](const Made& m) {
+      return std::strcmp(m.name, row.parent) == 0;
+    });
+    QWidget* control = make_control(row, parent.control);
+    QRect design = row.design;
+    if (design.isEmpty()) {
+      control->adjustSize();
+      design.setSize(control->size());
+    }
+    anchors_.place(control, design, row.anchors, parent.design);
+    made.push_back({row.name, control, design.size()});
   }
-  row = 0;
+  // The members that name the controls, each as its own type.
+  const auto take = [this]<typename Widget>(Widget*& member, const char* name) {
+    member = findChild<Widget*>(QString::fromLatin1(name));
+    Q_ASSERT(member != nullptr);
+  };
+  take(GroupBox1, "GroupBox1");
+  take(Label1, "Label1");
+  take(Label2, "Label2");
+  take(edtfile1, "edtfile1");
+  take(edtfile2, "edtfile2");
+  take(SpeedButton1, "SpeedButton1");
+  take(SpeedButton2, "SpeedButton2");
+  take(GroupBox2, "GroupBox2");
+  take(Memo1, "Memo1");
+  take(GroupBox3, "GroupBox3");
+  take(ActionButton, "ActionButton");
+  take(HelpButton, "HelpButton");
+  take(LoadButton, "LoadButton");
+  take(SaveButton, "SaveButton");
+  take(GroupBox4, "GroupBox4");
+  take(lblTreffer, "lblTreffer");
+  take(file1_and_file2Button, "file1_and_file2Button");
+  take(only_in_file1Button, "only_in_file1Button");
+  take(only_in_file2Button, "only_in_file2Button");
+  take(ExploreButton, "ExploreButton");
+  take(OpenButton, "OpenButton");
+  take(ClearButton, "ClearButton");
+  take(Richedit1, "Richedit1");
+
   for (QLineEdit* field : {edtfile1, edtfile2}) {
-    field->setFont(sans_font(10));
     field->setAcceptDrops(false);  // files dropped on a field are the window's to handle
-    anchors_.place(field, {57, row == 0 ? 26 : 53, 694, 21}, kStretchRight, files_design);
     connect(field, &QLineEdit::textChanged, this, &TForm1::edtfileChange);
-    ++row;
-  }
-  row = 0;
-  for (QToolButton* button : {SpeedButton1, SpeedButton2}) {
-    button->setToolTip(QStringLiteral("Choose text file"));
-    button->setAutoRaise(true);
-    button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    anchors_.place(button, {757, row == 0 ? 26 : 53, 25, 21}, kKeepRight, files_design);
-    ++row;
   }
   connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
   connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-
-  GroupBox2 = make_group(this, "GroupBox2", "  Options section");
-  anchors_.place(GroupBox2, {0, 96, 799, 105}, kStretchRight, kClientSize);
-  Memo1 = make<QPlainTextEdit>(GroupBox2, "Memo1");
-  Memo1->setFont(sans_font(12));
   Memo1->setTabChangesFocus(true);
   Memo1->installEventFilter(this);
   Memo1->viewport()->installEventFilter(this);
-  Memo1->setPlainText(QStringLiteral("--fs=\\t --key=fname=last_name --header=1 --value=1"));
-  anchors_.place(Memo1, {14, 21, 768, 81}, kStretchRight, {799, 105});
-
-  GroupBox3 = make_group(this, "GroupBox3", " Action section");
-  anchors_.place(GroupBox3, {0, 204, 799, 61}, kStretchRight, kClientSize);
-  ActionButton =
-      make_button(GroupBox3, "ActionButton", "Action!", "Start morvane", QStyle::SP_MediaPlay);
-  HelpButton =
-      make_button(GroupBox3, "HelpButton", "Help", "Open help file", QStyle::SP_DialogHelpButton);
-  LoadButton =
-      make_button(GroupBox3, "LoadButton", "Load", "Load batch file", QStyle::SP_DialogOpenButton);
-  SaveButton =
-      make_button(GroupBox3, "SaveButton", "Save", "Save batch file", QStyle::SP_DialogSaveButton);
-  const int action_left[] = {57, 246, 433, 622};
-  int column = 0;
-  for (QPushButton* button : {ActionButton, HelpButton, LoadButton, SaveButton}) {
-    anchors_.place(button, {action_left[column++], 15, 160, 34}, kKeepLeft, {799, 61});
-  }
-
-  GroupBox4 = make_group(this, "GroupBox4", " Output section");
-  anchors_.place(GroupBox4, {0, 271, 799, 361}, kAll, kClientSize);
-  const QSize output_design(799, 361);
-  lblTreffer = make<QLabel>(GroupBox4, "lblTreffer");
-  lblTreffer->setFont(sans_font(10, true));
   lblTreffer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QPalette label_palette = lblTreffer->palette();
   label_palette.setColor(QPalette::WindowText, kErrorRed);
   lblTreffer->setPalette(label_palette);
-  anchors_.place(lblTreffer, {14, 24, 331, 21}, kKeepLeft, output_design);
-  file1_and_file2Button = make_button(GroupBox4, "file1_and_file2Button", "  1\u22C22",
-                                      "Open file1_and_file2.txt", QStyle::SP_FileIcon);
-  only_in_file1Button = make_button(GroupBox4, "only_in_file1Button", "  1-2",
-                                    "Open only_in_file1.txt", QStyle::SP_FileIcon);
-  only_in_file2Button = make_button(GroupBox4, "only_in_file2Button", "  2-1",
-                                    "Open only_in_file2.txt", QStyle::SP_FileIcon);
-  ExploreButton = make_button(GroupBox4, "ExploreButton", "Explore",
-                              "Explore the result files directory", QStyle::SP_DirOpenIcon);
-  OpenButton = make_button(GroupBox4, "OpenButton", "Report", "Open differences_fields.txt",
-                           QStyle::SP_FileDialogDetailedView);
-  ClearButton = make_button(GroupBox4, "ClearButton", "Clear", "Clear the results text",
-                            QStyle::SP_DialogResetButton);
-  const int result_left[] = {246, 333, 420, 527, 614, 701};
-  column = 0;
-  for (QPushButton* button : {file1_and_file2Button, only_in_file1Button, only_in_file2Button,
-                              ExploreButton, OpenButton, ClearButton}) {
-    anchors_.place(button, {result_left[column++], 16, 81, 29}, kKeepRight, output_design);
-  }
-  Richedit1 = make<QTextEdit>(GroupBox4, "Richedit1");
   Richedit1->setReadOnly(true);
   Richedit1->setAcceptRichText(false);
   Richedit1->setLineWrapMode(QTextEdit::WidgetWidth);
   Richedit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Richedit1->setFont(sans_font(10));
   Richedit1->setContextMenuPolicy(Qt::CustomContextMenu);
-  anchors_.place(Richedit1, {14, 51, 768, 309}, kAll, output_design);
 
   PopupMenu1 = make<QMenu>(this, "PopupMenu1");
   Open1 = PopupMenu1->addAction(QStringLiteral("Open"));
