@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "gui/batch_file.h"
+#include "gui/desktop_services.h"
 #include "gui/morvaneGIunit.h"
 #include "gui/platform.h"
 #include "gui/report_file_name.h"

@@ -1,8 +1,8 @@
 // morvaneGI: the window program that runs the Engine on two files and shows its report.
 #include <QApplication>
 
+#include "gui/desktop_services.h"
 #include "gui/morvaneGIunit.h"
-#include "gui/platform.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gui/desktop_services.h"
 #include "gui/platform.h"
 #include "gui/run_line.h"
 

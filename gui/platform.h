@@ -1,59 +1,15 @@
 // The window's shell and process services: everything that differs between Windows and POSIX
-// or that reaches outside the program (the desktop, message boxes, the command processor) is
-// here. Tests replace DesktopServices with a recording fake so that nothing opens on the test
-// machine; the run itself is real.
+// (folder separators, the console's code page, dialog filters, batch files, the command
+// processor) is here. The desktop (opening files, message boxes, file dialogs) is reached
+// through desktop_services.h.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 class QProcess;
-class QWidget;
 
 namespace morvane {
-
-// What a file dialog is asked for. `name` is the dialog's object name (OpenDialog1, ...).
-struct FileDialogRequest {
-  QString name;
-  bool save = false;       // a save dialog (asks before replacing a file) or an open dialog
-  QString filter;          // "text (*.a *.b);;text (*)"
-  QString initial_folder;  // empty: the dialog's own choice
-  QString proposed_name;   // save dialogs: the name the dialog proposes
-  QString default_suffix;  // save dialogs: added to a name typed without extension
-};
-
-// The outcome of a file dialog: a chosen file (its full name), a cancel, or a dialog that could
-// not be shown.
-struct FileChoice {
-  enum Outcome { kChosen, kCancelled, kFailed };
-  Outcome outcome = kCancelled;
-  QString path;
-};
-
-class DesktopServices {
- public:
-  virtual ~DesktopServices() = default;
-  // Opens a file or a folder with the desktop's own association; false when that failed.
-  virtual bool open_path(const QString& path) = 0;
-  // Lets the user choose a program and opens the file with it; false when that failed.
-  virtual bool open_with(QWidget* parent, const QString& path) = 0;
-  // A modal message box with an OK button.
-  virtual void show_message(QWidget* parent, const QString& text) = 0;
-  // A modal warning box with a title, a warning icon and an OK button.
-  virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
-  // A modal file dialog. An open dialog lets the user choose only an existing file.
-  virtual FileChoice choose_file(QWidget* parent, const FileDialogRequest& request) = 0;
-};
-
-// The desktop as the toolkit offers it.
-class QtDesktopServices : public DesktopServices {
- public:
-  bool open_path(const QString& path) override;
-  bool open_with(QWidget* parent, const QString& path) override;
-  void show_message(QWidget* parent, const QString& text) override;
-  void show_warning(QWidget* parent, const QString& title, const QString& text) override;
-  FileChoice choose_file(QWidget* parent, const FileDialogRequest& request) override;
-};
 
 // Folder parts of file names: the separator is "/" on POSIX; Windows also takes a backslash
 // and a drive colon.

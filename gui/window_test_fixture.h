@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 
+#include "gui/desktop_services.h"
 #include "gui/morvaneGIunit.h"
 #include "gui/platform.h"
 
