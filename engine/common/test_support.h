@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests: a fresh working folder per test, writing and reading files
-// and folder listings, bytes made visible for failure messages, and the capture of what the
-// Engine prints on standard output. Header-only; tests include it, the Engine never does.
+// and folder listings, bytes made visible for failure messages, the capture of what the Engine
+// prints on standard output, and the text of an Engine check that stops a step. Header-only; tests
+// include it, the Engine never does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,9 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/errors.h"
 #include "engine/common/output.h"
 
 namespace morvane::testing_support {
+
+// The text of the EngineError that `step` throws ("ERROR: [...] ..."), or "" when it returns.
+template <typename Step>
+std::string engine_error_text(Step step) {
+  try {
+    step();
+  } catch (const EngineError& error) {
+    return error.text();
+  }
+  return "";
+}
 
 // Makes a fresh temporary folder the working folder for the test and removes it afterwards.
 class WorkingFolderTest : public ::testing::Test {

@@ -37,12 +37,7 @@ class HeadersTest : public testing_support::WorkingFolderTest {
   std::string parse_file1(const std::string& bytes, const Options& options, int* field_count) {
     write_file("1.txt", bytes);
     reset_state(options);
-    try {
-      *field_count = headerparse(*state_, 1);
-      return "";
-    } catch (const EngineError& error) {
-      return error.text();
-    }
+    return testing_support::engine_error_text([&] { *field_count = headerparse(*state_, 1); });
   }
 
   std::unique_ptr<RunState> state_;
@@ -209,11 +204,9 @@ TEST_F(HeadersTest, ResolveFieldNames) {
   for (const Case& c : cases) {
     std::string text = c.text;
     StdoutCapture hints;
-    try {
-      resolve_field_names(state, 1, text);
-    } catch (const EngineError& error) {
-      text = error.text();
-    }
+    std::string error =
+        testing_support::engine_error_text([&] { resolve_field_names(state, 1, text); });
+    if (!error.empty()) text = error;
     hints.bytes();
     EXPECT_EQ(text, c.resolved) << c.text;
   }

@@ -260,12 +260,7 @@ TEST_F(InputReadingTest, ErrorsComeWithTheFirstDataRecord) {
     prepare(state, " ", c.options);
     state.input1.headernumber = 1;
     write_file("in1.txt", c.bytes);
-    try {
-      read(state);
-      EXPECT_STREQ(c.message, "") << c.name;
-    } catch (const EngineError& error) {
-      EXPECT_EQ(error.text(), c.message) << c.name;
-    }
+    EXPECT_EQ(testing_support::engine_error_text([&] { read(state); }), c.message) << c.name;
   }
 }
 

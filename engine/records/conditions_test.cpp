@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/errors.h"
+#include "engine/common/test_support.h"
 
 namespace morvane {
 namespace {
@@ -140,12 +141,10 @@ TEST(ConditionsTest, ErrorsAtEvaluation) {
     Record record;
     record.assign(c.line, fs);
     int readcontinue = kReadOn;
-    try {
-      conditiontrue(condition, record, false, 1, &readcontinue);
-      EXPECT_STREQ(c.message, "") << c.condition << " on " << c.line;
-    } catch (const EngineError& error) {
-      EXPECT_EQ(error.text(), c.message) << c.condition << " on " << c.line;
-    }
+    EXPECT_EQ(testing_support::engine_error_text(
+                  [&] { conditiontrue(condition, record, false, 1, &readcontinue); }),
+              c.message)
+        << c.condition << " on " << c.line;
   }
 }
 

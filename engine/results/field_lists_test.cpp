@@ -68,10 +68,10 @@ TEST_F(FieldListsTest, SelectFieldsAndReducedHeaders) {
   };
   for (const Case& c : cases) {
     SelectedFields selected;
-    try {
-      select_fields(state_, 1, c.option, false, &selected);
-    } catch (const EngineError& error) {
-      EXPECT_EQ(error.text(), c.header) << c.option;
+    std::string error = testing_support::engine_error_text(
+        [&] { select_fields(state_, 1, c.option, false, &selected); });
+    if (!error.empty()) {
+      EXPECT_EQ(error, c.header) << c.option;
       continue;
     }
     EXPECT_EQ(selected.fields, c.fields) << c.option;
@@ -176,12 +176,10 @@ TEST_F(FieldListsTest, DifferenceReportLists) {
     state_.OPTION_VALUES.set("--dife", c.dife);
     std::set<int> fields;
     std::string result;
-    try {
-      exclude_fields(state_, &fields);
-      for (int number : fields) result += std::to_string(number) + " ";
-    } catch (const EngineError& error) {
-      result = error.text();
-    }
+    std::string error =
+        testing_support::engine_error_text([&] { exclude_fields(state_, &fields); });
+    for (int number : fields) result += std::to_string(number) + " ";
+    if (!error.empty()) result = error;
     EXPECT_EQ(result, c.result) << c.dife;
   }
 
@@ -200,16 +198,15 @@ TEST_F(FieldListsTest, DifferenceReportLists) {
     state_.OPTION_VALUES.set("--difi", c.difi);
     std::map<int, std::set<int>> pairs;
     std::string result;
-    try {
+    std::string error = testing_support::engine_error_text([&] {
       if (include_fields(state_, &pairs)) result = "keys ";
-      for (const auto& [number1, numbers2] : pairs) {
-        for (int number2 : numbers2) {
-          result += std::to_string(number1) + ":" + std::to_string(number2) + " ";
-        }
+    });
+    for (const auto& [number1, numbers2] : pairs) {
+      for (int number2 : numbers2) {
+        result += std::to_string(number1) + ":" + std::to_string(number2) + " ";
       }
-    } catch (const EngineError& error) {
-      result = error.text();
     }
+    if (!error.empty()) result = error;
     EXPECT_EQ(result, c.result) << c.difi;
   }
 }
