@@ -15,6 +15,13 @@
 // asks for it (count_distinct: sort and count), or, when the count is about to reach its limit,
 // has every new key counted as it comes (count_each_key: the keys so far are sorted and searched,
 // the new distinct keys go into a hash table).
+//
+// Threads: an index is used by one thread at a time, and so is the working room that every
+// sort of every index shares (one array, kept between sorts). The one sort that runs beside
+// other work is that of file 1's index while file 2 is read (key_store.cpp); nothing else sorts
+// during it, because reading file 2 only enters keys (with the distinct keys counted at the end
+// of the file) and whatever sorts next (file 2's first chunk, the count at the end of file 2,
+// the comparison) first waits for that thread. A new sort beside another needs its own room.
 #pragma once
 
 #include <bit>

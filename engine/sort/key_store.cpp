@@ -11,7 +11,8 @@
 namespace morvane {
 namespace {
 
-// Sorts file 1's index beside the reading of file 2 (where a thread cannot be had, now).
+// Sorts file 1's index beside the reading of file 2 (where a thread cannot be had, now). Until
+// wait_for_file1 nothing else may sort: every sort shares one working room (key_index.h).
 void sort_file1_aside(SortState& sort) {
   try {
     sort.file1_sorting = std::jthread([&sort] {
