@@ -38,11 +38,7 @@ void delete_chunk_files_quietly(const std::string& stem, int last) {
     name[length++] = '$';
     for (char c : stem) name[length++] = c;
     name[length++] = '.';
-    char digits[12];
-    int count = 0;
-    for (int rest = number; rest > 0; rest /= 10)
-      digits[count++] = static_cast<char>('0' + rest % 10);
-    while (count > 0) name[length++] = digits[--count];
+    length = static_cast<size_t>(put_decimal(name + length, static_cast<uint64_t>(number)) - name);
     name[length++] = '$';
     name[length] = '\0';
     host::delete_file_quietly(name);

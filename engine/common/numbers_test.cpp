@@ -131,5 +131,17 @@ TEST(Numbers, LeadingDigitsAndSaturatedValue) {
   }
 }
 
+TEST(Numbers, DecimalDigitsAndText) {
+  std::string appended;
+  for (uint64_t value : {0ull, 9ull, 10ull, 99ull, 100ull, 999ull, 1000ull, 4294967296ull,
+                         10000000000000000000ull, 18446744073709551615ull}) {
+    const std::string text = std::to_string(value);
+    EXPECT_EQ(decimal_digits(value), static_cast<int>(text.size())) << value;
+    appended += ",";
+    append_decimal(value, &appended);
+    EXPECT_EQ(appended.substr(appended.size() - text.size()), text) << value;
+  }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -11,12 +11,12 @@
 // key is in one file only. Row numbers are data rows: the record number less the header lines.
 #include "engine/results/field_differences.h"
 
-#include <charconv>
 #include <cstring>
 #include <optional>
 
 #include "engine/common/ascii.h"
 #include "engine/common/errors.h"
+#include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/common/path_parts.h"
 #include "engine/records/csv.h"
@@ -57,12 +57,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a[i] != b[i] && lower_ascii(a[i]) != lower_ascii(b[i])) return false;
   }
   return true;
-}
-
-void append_number(uint64_t number, std::string* out) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, number);
-  out->append(digits, static_cast<size_t>(result.ptr - digits));
 }
 
 // --difa_info1 / --difa_info2 of input `file`: field numbers in the order given, 0 for "line".
@@ -279,7 +273,7 @@ class FieldDifferenceReport : public FieldDifferences {
     block_ += "Record with key \"";
     append_text(key, &block_);
     block_ += file == 1 ? "\" exists only in file 1 row no. " : "\" exists only in file 2 row no. ";
-    append_number(row, &block_);
+    append_decimal(row, &block_);
     block_ += kEol;
     append_info_line(file, file == 1 ? info1_ : info2_);
     block_ += kEol;
@@ -398,9 +392,9 @@ class FieldDifferenceReport : public FieldDifferences {
       return;
     }
     block_ += " file 1 row no. ";
-    append_number(row1, &block_);
+    append_decimal(row1, &block_);
     block_ += " compared with file 2 row no. ";
-    append_number(row2, &block_);
+    append_decimal(row2, &block_);
     block_ += kEol;
     append_info_line(1, info1_);
     append_info_line(2, info2_);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
 #include "engine/common/text_order.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/key_streams.h"

@@ -16,6 +16,7 @@
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/reading/headers.h"
 #include "engine/results/field_lists.h"

@@ -4,32 +4,11 @@
 #include <cstring>
 
 #include "engine/common/errors.h"
+#include "engine/common/numbers.h"
 #include "engine/common/output.h"
 
 namespace morvane {
 namespace {
-
-// Writes `value` in decimal at `out`; returns the end.
-char* put_number(char* out, uint64_t value) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char* end = out + decimal_digits(value);
-  char* p = end;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + value % 100 * 2, 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + value * 2, 2);
-  } else {
-    *--p = static_cast<char>('0' + value);
-  }
-  return end;
-}
 
 // Reads the decimal number at the start of `text` up to ","; advances `text` past the comma.
 bool take_number(std::string_view* text, uint64_t* value) {
@@ -57,9 +36,9 @@ void append_sort_key_line(std::string* line, uint64_t record_number, uint64_t of
   size_t start = line->size();
   line->resize(start + 44 + (has_cr ? 2 * key.size() : key.size()));
   char* p = line->data() + start;
-  p = put_number(p, record_number);
+  p = put_decimal(p, record_number);
   *p++ = ',';
-  p = put_number(p, offset);
+  p = put_decimal(p, offset);
   *p++ = ',';
   if (!has_cr) {
     if (!key.empty()) std::memcpy(p, key.data(), key.size());
@@ -100,7 +79,7 @@ bool parse_sort_key_line(std::string_view stored, SortKeyLine* parsed) {
 
 std::string format_record_number(uint64_t record_number, int width) {
   char digits[20];
-  std::string text(digits, put_number(digits, record_number));
+  std::string text(digits, put_decimal(digits, record_number));
   if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
   return text;
 }

@@ -36,32 +36,6 @@ bool parse_sort_key_line(std::string_view stored, SortKeyLine* parsed);
 // The record number right-aligned in `width` characters, padded with "0" (the "%0<w>s" form
 // of a record number; a wider number is not cut).
 std::string format_record_number(uint64_t record_number, int width);
-// Number of decimal digits of `value` (1 for 0).
-inline int decimal_digits(uint64_t value) {
-  static constexpr uint64_t kPowers[] = {1ull,
-                                         10ull,
-                                         100ull,
-                                         1000ull,
-                                         10000ull,
-                                         100000ull,
-                                         1000000ull,
-                                         10000000ull,
-                                         100000000ull,
-                                         1000000000ull,
-                                         10000000000ull,
-                                         100000000000ull,
-                                         1000000000000ull,
-                                         10000000000000ull,
-                                         100000000000000ull,
-                                         1000000000000000ull,
-                                         10000000000000000ull,
-                                         100000000000000000ull,
-                                         1000000000000000000ull,
-                                         10000000000000000000ull};
-  // bit_width * 1233 / 4096 is log10 of 2^bit_width, rounded down: off by at most one.
-  int guess = (std::bit_width(value) * 1233) >> 12;
-  return guess + 1 - (value < kPowers[guess] ? 1 : 0) + (value == 0 ? 1 : 0);
-}
 
 // Reads a file of sort-key lines line by line through a large buffer, and can go back to a
 // line read before (by its start offset). A missing file is an error for open(); callers that

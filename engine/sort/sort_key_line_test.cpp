@@ -51,10 +51,6 @@ TEST(SortKeyLineTest, WritesNumbersOfEveryLength) {
                                "1000000,1234567890123456789,e\r\n"
                                "18446744073709551615,5,f\r\n",
                                86));
-  for (uint64_t value :
-       {0ull, 9ull, 10ull, 99ull, 100ull, 999ull, 1000ull, 18446744073709551615ull}) {
-    EXPECT_EQ(decimal_digits(value), static_cast<int>(std::to_string(value).size())) << value;
-  }
 }
 
 class SortKeyLineReaderTest : public testing_support::WorkingFolderTest {};
