@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "engine/common/output.h"
 #include "engine/reading/headers.h"
 #include "engine/results/field_lists.h"
+#include "engine/results/join_lines.h"
 #include "engine/results/record_fetch.h"
 #include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
@@ -66,57 +66,6 @@ struct JoinPair {
   bool operator==(const JoinPair& o) const = default;
 };
 
-// Copies of `text` repeated `count` times, appended to `*line`.
-void append_repeated(std::string* line, const std::string& text, int count) {
-  for (int i = 0; i < count; ++i) line->append(text);
-}
-
-// The list "0" with each item 0 expanded to 1..max_value.
-std::string build_list(const std::string& join2_option, int max_value) {
-  std::string full;
-  for (int i = 1; i <= max_value; ++i) {
-    if (i > 1) full += ',';
-    full += std::to_string(i);
-  }
-  std::string list;
-  size_t from = 0;
-  for (;;) {
-    size_t comma = join2_option.find(',', from);
-    std::string item = join2_option.substr(from, comma - from);
-    if (from > 0) list += ',';
-    list += item == "0" ? full : item;
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return list;
-}
-
-// How one input's records are written into a value file or as one side of a join line.
-struct RecordForm {
-  bool whole = true;        // the list is "0": the record as it stands
-  SelectedFields selected;  // otherwise the selected fields
-  std::map<int, std::string> header;
-  // Join sides only.
-  int columns = 0;         // headernf1_joins / headernf2_joins
-  bool keep_text = false;  // a CSV side: the record text as read, never re-joined
-  std::string separator;   // the side's output separator
-
-  // The side of a join line: the record's text with exactly `columns` fields (adjustfields),
-  // or the selected fields.
-  void append_join_side(const Record& record, std::string_view raw, std::string* line) const {
-    if (!whole) {
-      append_selected_fields(selected, record, raw, line);
-    } else if (keep_text || record.field_count() == static_cast<size_t>(columns)) {
-      line->append(raw);
-    } else {
-      for (int i = 1; i <= columns; ++i) {
-        if (i > 1) line->append(separator);
-        line->append(record.field(static_cast<size_t>(i)));
-      }
-    }
-  }
-};
-
 // A value or join file: its writer (found at the first line) and its counter.
 struct ResultOutput {
   const std::string* name = nullptr;
@@ -133,9 +82,7 @@ class ValueJoinWriter : public ValueJoinFiles {
         join_(state.option_is("--join", "1")),
         joinleft_(state.option_is("--joinleft", "1")),
         join_ofd_(state.option_is("--join_ofd", "1")),
-        joinhint_(state.option_is("--joinhint", "1")),
-        count_(state.do_count != 0),
-        ofs1_(state.input1.FS.output) {
+        count_(state.do_count != 0) {
     const ResultNames& n = state.names;
     ResultCounters& c = state.counters;
     both_[0] = {&n.key_both_in_file1_and_file2_values_file1,
@@ -147,6 +94,8 @@ class ValueJoinWriter : public ValueJoinFiles {
     inner_join_ = {&n.joined_key_both_in_file1_and_file2_values,
                    &c.joined_key_both_in_file1_and_file2_values_counter};
     left_join_ = {&n.joined_key_file1_leftjoin_values, &c.joined_key_file1_leftjoin_values_counter};
+    join_format_.separator = state.input1.FS.output;
+    join_format_.hint = state.option_is("--joinhint", "1");
     if (value_) {
       for (int file = 1; file <= 2; ++file) {
         const std::string& list = state.option("--value" + std::to_string(file));
@@ -158,8 +107,8 @@ class ValueJoinWriter : public ValueJoinFiles {
       if (state.dif_join_seps && list2.find("fnames=") == std::string::npos) {
         list2 = build_list(list2, state.input2.headernf);
       }
-      prepare_form(1, state.option("--join1"), true, &join_form_[0]);
-      prepare_form(2, list2, true, &join_form_[1]);
+      prepare_form(1, state.option("--join1"), true, &join_format_.sides[0]);
+      prepare_form(2, list2, true, &join_format_.sides[1]);
     }
   }
 
@@ -319,31 +268,8 @@ class ValueJoinWriter : public ValueJoinFiles {
     std::string& done = state_.ALREADYPRINTED[name];
     if (!done.empty()) return;
     done.push_back('1');
-    const RecordForm& side1 = join_form_[0];
-    const RecordForm& side2 = join_form_[1];
-    long long lines = std::max(state_.input1.header_records, state_.input2.header_records);
-    OutputFile& out = state_.outputs.get(name);
-    for (long long i = 1; i <= lines; ++i) {
-      line_.clear();
-      auto line1 = side1.header.find(static_cast<int>(i));
-      if (line1 != side1.header.end()) {
-        line_ += line1->second;
-        line_ += ofs1_;
-      } else {
-        append_repeated(&line_, ofs1_, side1.columns);
-      }
-      if (joinhint_) {
-        line_ += "morvane_hint";
-        line_ += ofs1_;
-      }
-      auto line2 = side2.header.find(static_cast<int>(i));
-      if (line2 != side2.header.end()) {
-        line_ += line2->second;
-      } else {
-        append_repeated(&line_, ofs1_, side2.columns - 1);
-      }
-      out.write_line(line_);
-    }
+    write_join_header(join_format_, state_.input1.header_records, state_.input2.header_records,
+                      state_.outputs.get(name));
   }
 
   // A join line of R1 (in `input1`) and R2 (in `input2`), or without partner when `input2`
@@ -355,19 +281,11 @@ class ValueJoinWriter : public ValueJoinFiles {
       joinheaderprint(*output.name);
     }
     line_.clear();
-    join_form_[0].append_join_side(input1.record(), input1.raw(), &line_);
-    line_ += ofs1_;
     if (input2 != nullptr) {
-      if (joinhint_) {
-        line_ += hint;
-        line_ += ofs1_;
-      }
-      join_form_[1].append_join_side(input2->record(), input2->raw(), &line_);
-    } else if (joinhint_) {
-      line_ += hint;
-      append_repeated(&line_, ofs1_, join_form_[1].columns);
+      append_join_line(join_format_, hint, input1.record(), input1.raw(), input2->record(),
+                       input2->raw(), &line_);
     } else {
-      append_repeated(&line_, ofs1_, join_form_[1].columns - 1);
+      append_join_line_without_partner(join_format_, hint, input1.record(), input1.raw(), &line_);
     }
     output.out->write_line(line_);
     if (count_) ++*output.counter;
@@ -581,10 +499,9 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   RunState& state_;
   const ResultNames& names_;
-  const bool value_, join_, joinleft_, join_ofd_, joinhint_, count_;
-  const std::string ofs1_;
+  const bool value_, join_, joinleft_, join_ofd_, count_;
   RecordForm value_form_[2];
-  RecordForm join_form_[2];
+  JoinLineFormat join_format_;
   ResultOutput both_[2], only_[2], inner_join_, left_join_;
 
   bool merge_path_ = false;
