@@ -2,9 +2,10 @@
 // in memory as one mark per record number (in both files / only in its own file) and a list of
 // join pairs (file-1 record number, file-2 offset); on the merge path as lines of intermediate
 // files, which the value phase orders by record number through the chunked sort and merge of
-// the key phase (within the same memory budget). Then the records are read again and written
-// in input order: in memory by one pass over each input (join partners fetched by offset), on
-// the merge path by fetching each record of the ordered lists by its offset.
+// the key phase (within the same memory budget; sort/record_order). Then the records are read
+// again and written in input order: in memory by one pass over each input (join partners
+// fetched by offset), on the merge path by fetching each record of the ordered lists by its
+// offset.
 #include "engine/results/value_files.h"
 
 #include <algorithm>
@@ -22,8 +23,7 @@
 #include "engine/results/join_lines.h"
 #include "engine/results/record_fetch.h"
 #include "engine/run/run_state.h"
-#include "engine/sort/key_store.h"
-#include "engine/sort/merge.h"
+#include "engine/sort/record_order.h"
 #include "engine/sort/sort_key_line.h"
 
 namespace morvane {
@@ -32,8 +32,6 @@ namespace {
 constexpr uint8_t kInBoth = 1;     // a key of the record is in both files
 constexpr uint8_t kOnlyInOwn = 2;  // a key of the record is only in its own file
 
-// Entries of an ordering index before it is written out as a chunk, as for the key index.
-constexpr size_t kMaxEntriesInMemory = 5000000;
 // Join partners fetched ahead of their use.
 constexpr size_t kPrefetchDistance = 16;
 
@@ -345,60 +343,20 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   // --- merge path ---
 
-  // Orders the lines of intermediate file `selection` (missing: empty) into `list` through
-  // chunks of `stem`: by record number (`join` false), or by file-1 record number, then file-2
-  // record number (`join` true; a line without partner first). Equal lines are written once.
-  void order_selection(const std::string& selection, int stem_number, const std::string& list,
-                       int width1, bool join) {
-    const std::string& stem = state_.sort.mergefname[stem_number];
-    int& filecounter = state_.sort.filecounter[stem_number];  // seen by the clean-up
-    filecounter = 0;
-    const bool keep = state_.debug == 2;
-    if (host::file_exists(selection)) {
-      SortKeyLineReader reader;
-      if (!reader.open(selection)) {
-        throw HostFailure("cannot open " + selection + " for reading: " + host::last_error_text());
-      }
-      KeyIndex index;
-      uint64_t bytes = 0;
-      SortKeyLine line;
-      std::string key;
-      while (reader.next(&line)) {
-        key = format_record_number(line.record_number, width1);
-        if (join) {
-          // The rest of a pair line is "r2,offset2"; of a line without partner ",".
-          size_t comma = line.key.find(',');
-          std::string_view record2 = line.key.substr(0, comma);
-          std::string_view offset2 =
-              comma == std::string_view::npos ? std::string_view() : line.key.substr(comma + 1);
-          key += ',';
-          if (!record2.empty()) {
-            uint64_t number2 = 0;
-            for (char c : record2) number2 = number2 * 10 + static_cast<uint64_t>(c - '0');
-            key += format_record_number(number2, state_.sort.argv2width);
-          }
-          key += ',';
-          key += offset2;
-          key += ',';
-          key += record2;
-        }
-        if (index.add(key, line.record_number, line.offset)) {
-          bytes +=
-              key.size() + decimal_digits(line.record_number) + decimal_digits(line.offset) + 4;
-        }
-        if (bytes >= state_.sort.maxbuffer || index.size() >= kMaxEntriesInMemory) {
-          sort_to_tempfile(index, filecounter, stem, true);
-          index.clear();
-          bytes = 0;
-        }
-      }
-      reader.close();
-      sort_to_tempfile(index, filecounter, stem, true);
-    }
-    MergeSettings settings;
-    settings.nodups = true;
-    settings.keep_chunks = keep;
-    execute_merge(filecounter, stem, list, settings);
+  // Orders the lines of intermediate file `selection` into `list` through the chunks of stem
+  // `stem_number`: by record number of input `file`, or for join pairs (`pairs`) by file-1
+  // record number, then file-2 record number.
+  void order_list(const std::string& selection, int stem_number, const std::string& list, int file,
+                  bool pairs) {
+    RecordOrder order;
+    order.pairs = pairs;
+    order.width = file == 1 ? state_.sort.argv1width : state_.sort.argv2width;
+    order.partner_width = state_.sort.argv2width;
+    order.budget = state_.sort.maxbuffer;
+    order.keep_chunks = state_.debug == 2;
+    // The counter is seen by the clean-up.
+    order_selection(selection, order, state_.sort.mergefname[stem_number],
+                    state_.sort.filecounter[stem_number], list);
   }
 
   // Reads the ordered list `list` and calls `each(line)` for every line.
@@ -416,8 +374,7 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   void write_value_list(int file, const std::string& selection, int stem, const std::string& list,
                         ResultOutput& output) {
-    const int width = file == 1 ? state_.sort.argv1width : state_.sort.argv2width;
-    order_selection(selection, stem, list, width, false);
+    order_list(selection, stem, list, file, false);
     std::unique_ptr<RecordFetcher> input;
     for_each_listed(list, [&](const SortKeyLine& line) {
       if (!input) {
@@ -429,7 +386,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   void write_join_list(const std::string& selection, int stem, const std::string& list, bool left) {
-    order_selection(selection, stem, list, state_.sort.argv1width, true);
+    order_list(selection, stem, list, 1, true);
     std::unique_ptr<RecordFetcher> input1, input2;
     for_each_listed(list, [&](const SortKeyLine& line) {
       if (!input1) {
@@ -437,17 +394,12 @@ class ValueJoinWriter : public ValueJoinFiles {
         input2 = std::make_unique<RecordFetcher>(state_, 2, RecordFetcher::Access::kByOffset);
       }
       input1->fetch(line.offset);
-      // The key: file-1 number, file-2 number, file-2 offset, file-2 number.
-      std::string_view rest = line.key.substr(line.key.find(',') + 1);
-      rest = rest.substr(rest.find(',') + 1);
-      std::string_view offset2 = rest.substr(0, rest.find(','));
-      if (offset2.empty()) {
+      uint64_t offset2 = 0;
+      if (!pair_partner_offset(line.key, &offset2)) {
         write_left_line_without_partner(*input1);
         return;
       }
-      uint64_t offset = 0;
-      for (char ch : offset2) offset = offset * 10 + static_cast<uint64_t>(ch - '0');
-      input2->fetch(offset);
+      input2->fetch(offset2);
       if (left) {
         write_join_line(left_join_, "joined both", *input1, input2.get());
       } else {
