@@ -73,7 +73,15 @@ struct SplitRecord {
     if (input.csv_fields.empty()) {
       record.assign(input.raw, separator);
     } else {
-      record.assign_fields(input.csv_fields, input.fs);
+      // As the CSV re-split leaves it: the fields joined by the output separator.
+      std::string& text = record.begin_rebuild();
+      for (size_t i = 0; i < input.csv_fields.size(); ++i) {
+        if (i > 0) text += input.fs;
+        const size_t start = text.size();
+        text += input.csv_fields[i];
+        record.end_rebuild_field(start);
+      }
+      record.finish_rebuild();
     }
   }
   Separator separator;

@@ -146,9 +146,9 @@ class ValueJoinWriter : public ValueJoinFiles {
     }
     if (joinleft_ && file == 1) {
       line_.clear();
-      append_number(record.record_number);
+      append_decimal(record.record_number, &line_);
       line_ += ',';
-      append_number(record.offset);
+      append_decimal(record.offset, &line_);
       line_ += ",,\r\n";
       left_pairs_->write_raw(line_);
     }
@@ -164,13 +164,13 @@ class ValueJoinWriter : public ValueJoinFiles {
       return;
     }
     line_.clear();
-    append_number(record1.record_number);
+    append_decimal(record1.record_number, &line_);
     line_ += ',';
-    append_number(record1.offset);
+    append_decimal(record1.offset, &line_);
     line_ += ',';
-    append_number(record2.record_number);
+    append_decimal(record2.record_number, &line_);
     line_ += ',';
-    append_number(record2.offset);
+    append_decimal(record2.offset, &line_);
     line_ += "\r\n";
     if (join_) inner_pairs_->write_raw(line_);
     if (joinleft_) left_pairs_->write_raw(line_);
@@ -215,16 +215,6 @@ class ValueJoinWriter : public ValueJoinFiles {
       form->header = form->selected.header;
       form->columns = static_cast<int>(form->selected.fields.size());
     }
-  }
-
-  void append_number(uint64_t value) {
-    char digits[24];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (n > 0) line_ += digits[--n];
   }
 
   // A sort-key line of a selected record into an intermediate file; with `last` a line equal

@@ -2,6 +2,7 @@
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
 #include "engine/sort/key_index.h"
 #include "engine/sort/key_store.h"
 #include "engine/sort/merge.h"
