@@ -40,8 +40,7 @@ NumberScan scan_number(std::string_view t) {
     n.negative = t[i] == '-';
     ++i;
   }
-  if (i + 2 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X') &&
-      is_hex_digit(t[i + 2])) {
+  if (i + 2 < t.size() && t[i] == '0' && t[i + 1] == 'x' && is_hex_digit(t[i + 2])) {
     n.hex = true;
     n.digits = i + 2;
     i += 2;

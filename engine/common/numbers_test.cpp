@@ -45,7 +45,8 @@ TEST(Numbers, Value) {
       {"1ex", 1},
       {".e1", 0},
       {"0x20", 32},
-      {"0X1a", 26},
+      {"0X1a", 0},  // only a lower-case x starts hexadecimal digits: the prefix is "0"
+      {"0x1F", 31},
       {"-0x1A", -26},
       {"+0xff", 255},
       {"0x", 0},  // "0" followed by an "x"
@@ -95,6 +96,8 @@ TEST(Numbers, CompareValues) {
       {"9", "10a", 1},
       {"7 ", "7", 1},
       {"abc", "abd", -1},
+      {"0X10", "16", -1},  // not a number in its entirety ("0X" starts no hexadecimal digits)
+      {"0x1F", "31", 0},
       {"", "0", -1},
       {"", "", 0},
       {"1,5,3", "2", -1},

@@ -5,6 +5,7 @@
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/progress.h"
+#include "engine/reading/csv_issues.h"
 #include "engine/records/csv.h"
 #include "engine/records/key_spec.h"
 #include "engine/records/record_reader.h"
@@ -62,7 +63,10 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
       }
       CurrentRecord current{&record, text, fnr, lastftell};
       if (csv) {
-        if (csvsplitline(reader, record, fs, &csvline)) multiline = true;
+        bool open_at_end = false;
+        if (csvsplitline(reader, record, fs, &csvline, &open_at_end)) multiline = true;
+        // The field took every line up to the end of the file with it.
+        if (open_at_end) note_csv_issue(state, file);
         current.text = csvline;
       }
       if (line_no_key) {

@@ -35,7 +35,8 @@ void unquote_field(std::string& out, size_t start) {
 
 }  // namespace
 
-bool csvsplitline(RecordReader& reader, Record& record, const Separator& fs, std::string* raw) {
+bool csvsplitline(RecordReader& reader, Record& record, const Separator& fs, std::string* raw,
+                  bool* open_at_end) {
   if (raw != nullptr) raw->assign(record.text());
   const bool white_space = fs.kind == Separator::Kind::kWhiteSpace;
   bool multiline = false;
@@ -58,7 +59,10 @@ bool csvsplitline(RecordReader& reader, Record& record, const Separator& fs, std
       if (old >= record.field_count()) {
         multiline = true;
         std::string_view line;
-        if (!reader.next(&line)) break;
+        if (!reader.next(&line)) {
+          if (open_at_end != nullptr) *open_at_end = true;
+          break;
+        }
         if (raw != nullptr) {
           raw->push_back('\n');
           raw->append(line);

@@ -18,8 +18,10 @@ namespace morvane {
 // is them joined by fs.output; the record owns that text, so it stays valid after `reader`
 // moves on. When `raw` is not null it receives the record as read, its lines joined by a line
 // feed. Returns true when a quoted field was still open at the end of a line (the record
-// continued on the next line, or would have but the file ended).
-bool csvsplitline(RecordReader& reader, Record& record, const Separator& fs, std::string* raw);
+// continued on the next line, or would have but the file ended); `*open_at_end`, when given,
+// is set when the file ended with the field still open.
+bool csvsplitline(RecordReader& reader, Record& record, const Separator& fs, std::string* raw,
+                  bool* open_at_end = nullptr);
 
 // `text` quoted for CSV output: every double quote doubled, the whole enclosed in double quotes
 // when it contains `separator`, a double quote or a line feed, or when `always_quote` is set.

@@ -19,38 +19,42 @@ std::string join_fields(const Record& record) {
 }
 
 TEST(CsvSplitLineTest, QuotesSeparatorsAndContinuationLines) {
+  // One line, continued on further lines, or open until the end of the file.
+  enum Lines { kOne, kSeveral, kOpenAtEnd };
   struct Case {
     std::string separator;
     std::string bytes;  // the file; its first record is re-split
     std::string fields;
     std::string text;  // the rebuilt record
     std::string raw;
-    bool multiline;
+    Lines lines;
     std::string next;  // the record read after it
   } cases[] = {
       {",", "\"a,b\",c,\"x\"\"y\"\nz\n", "<a,b>|<c>|<x\"y>", "a,b,c,x\"y", "\"a,b\",c,\"x\"\"y\"",
-       false, "z"},
+       kOne, "z"},
       {",", "1,\"two\nlines\",3\nz\n", "<1>|<two\nlines>|<3>", "1,two\nlines,3",
-       "1,\"two\nlines\",3", true, "z"},
+       "1,\"two\nlines\",3", kSeveral, "z"},
       {",", "1,\"two\r\nlines\",3\r\nz", "<1>|<two\nlines>|<3>", "1,two\nlines,3",
-       "1,\"two\nlines\",3", true, "z"},
-      {",", "\"a\n\nb,c\",d\nz", "<a\n\nb,c>|<d>", "a\n\nb,c,d", "\"a\n\nb,c\",d", true, "z"},
+       "1,\"two\nlines\",3", kSeveral, "z"},
+      {",", "\"a\n\nb,c\",d\nz", "<a\n\nb,c>|<d>", "a\n\nb,c,d", "\"a\n\nb,c\",d", kSeveral, "z"},
       // An unbalanced quote at the end of the file ends with what was read.
-      {",", "a,\"open\nmore", "<a>|<open\nmore>", "a,open\nmore", "a,\"open\nmore", true, ""},
-      {",", "a,\"", "<a>|<>", "a,", "a,\"", true, ""},
+      {",", "a,\"open\nmore", "<a>|<open\nmore>", "a,open\nmore", "a,\"open\nmore", kOpenAtEnd, ""},
+      {",", "a,\"", "<a>|<>", "a,", "a,\"", kOpenAtEnd, ""},
+      // Closed on the last line of the file: not open at its end.
+      {",", "a,\"x\ny\"", "<a>|<x\ny>", "a,x\ny", "a,\"x\ny\"", kSeveral, ""},
       // A field not starting with a quote keeps its quotes.
-      {",", "ab\"c,d\"\nz", "<ab\"c>|<d\">", "ab\"c,d\"", "ab\"c,d\"", false, "z"},
-      {",", "\"\",x,\"\"\"\"", "<>|<x>|<\">", ",x,\"", "\"\",x,\"\"\"\"", false, ""},
-      {",", "\"a\"\"\",\"b\"c", "<a\">|<b\"c>", "a\",b\"c", "\"a\"\"\",\"b\"c", false, ""},
-      {",", "", "<>", "", "", false, ""},
+      {",", "ab\"c,d\"\nz", "<ab\"c>|<d\">", "ab\"c,d\"", "ab\"c,d\"", kOne, "z"},
+      {",", "\"\",x,\"\"\"\"", "<>|<x>|<\">", ",x,\"", "\"\",x,\"\"\"\"", kOne, ""},
+      {",", "\"a\"\"\",\"b\"c", "<a\">|<b\"c>", "a\",b\"c", "\"a\"\"\",\"b\"c", kOne, ""},
+      {",", "", "<>", "", "", kOne, ""},
       // White space: pieces on one line joined by one blank; a blank line is no field.
-      {" ", "\"a   b\"  c", "<a b>|<c>", "a b c", "\"a   b\"  c", false, ""},
-      {" ", "\"a\n\n  b\" c\nz", "<a\n\nb>|<c>", "a\n\nb c", "\"a\n\n  b\" c", true, "z"},
-      {" ", "", "", "", "", false, ""},
+      {" ", "\"a   b\"  c", "<a b>|<c>", "a b c", "\"a   b\"  c", kOne, ""},
+      {" ", "\"a\n\n  b\" c\nz", "<a\n\nb>|<c>", "a\n\nb c", "\"a\n\n  b\" c", kSeveral, "z"},
+      {" ", "", "", "", "", kOne, ""},
       // Pattern separators: pieces joined by the text the separator matched.
-      {"[ ]", "\"a  b\" c", "<a  b>|<c>", "a  b c", "\"a  b\" c", false, ""},
-      {"[,;]", "\"a;b,c\";d", "<a;b,c>|<d>", "a;b,c[,;]d", "\"a;b,c\";d", false, ""},
-      {";;", "\"a;;b\";;c", "<a;;b>|<c>", "a;;b;;c", "\"a;;b\";;c", false, ""},
+      {"[ ]", "\"a  b\" c", "<a  b>|<c>", "a  b c", "\"a  b\" c", kOne, ""},
+      {"[,;]", "\"a;b,c\";d", "<a;b,c>|<d>", "a;b,c[,;]d", "\"a;b,c\";d", kOne, ""},
+      {";;", "\"a;;b\";;c", "<a;;b>|<c>", "a;;b;;c", "\"a;;b\";;c", kOne, ""},
   };
   for (const Case& c : cases) {
     TemporaryFile file(c.bytes);
@@ -62,12 +66,14 @@ TEST(CsvSplitLineTest, QuotesSeparatorsAndContinuationLines) {
     if (!reader.next(&line)) line = std::string_view();
     record.assign(line, fs);
     std::string raw;
-    bool multiline = csvsplitline(reader, record, fs, &raw);
+    bool open_at_end = false;
+    bool multiline = csvsplitline(reader, record, fs, &raw, &open_at_end);
     std::string label = "separator '" + c.separator + "' bytes '" + c.bytes + "'";
     EXPECT_EQ(join_fields(record), c.fields) << label;
     EXPECT_EQ(record.text(), c.text) << label;
     EXPECT_EQ(raw, c.raw) << label;
-    EXPECT_EQ(multiline, c.multiline) << label;
+    EXPECT_EQ(multiline, c.lines != kOne) << label;
+    EXPECT_EQ(open_at_end, c.lines == kOpenAtEnd) << label;
     std::string_view next;
     EXPECT_EQ(reader.next(&next) ? std::string(next) : std::string(), c.next) << label;
   }

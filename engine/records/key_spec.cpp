@@ -295,7 +295,10 @@ KeySpec keystringparse(std::string_view str, bool tabcon, std::string_view optio
     if (tabcon && p + 1 < parts.size())
       part.functions.push_back(make_function({"suffix", "\t"}, option));
     for (const KeyFunction& function : part.functions) {
-      if (function.kind == KeyFunctionKind::kSort) spec.sort = true;
+      // "sort" anywhere in a call, as its name or as an argument, orders the parts.
+      for (const std::string& item : function.items) {
+        if (item == "sort") spec.sort = true;
+      }
       if (spec.error.empty()) spec.error = function.error;
     }
     spec.parts.push_back(std::move(part));

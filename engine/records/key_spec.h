@@ -89,7 +89,7 @@ struct KeySpec {
   size_t plain_field = 0;
 
   std::vector<KeyPart> parts;
-  bool sort = false;  // a "sort" call: the part values are ordered before joining
+  bool sort = false;  // "sort" is an item of a call: the part values are ordered before joining
   std::string error;  // the first error of any call, raised when the key is evaluated
 
   // One line describing the parsed form, e.g. "[1|2|3][leftpad|10|0] + [2]" or "plain 3".

@@ -39,7 +39,7 @@ TEST(KeySpecTest, ParsedForm) {
       {"1+2", true, "[1][suffix|\\t] + [2]"},
       {"1:trim+2+3:lower", true, "[1][trim][suffix|\\t] + [2][suffix|\\t] + [3][lower]"},
       {"2+1:sort", false, "[2] + [1][sort] sorted"},
-      {"1:prefix,sort", false, "[1][prefix|sort]"},
+      {"1:prefix,sort", false, "[1][prefix|sort] sorted"},  // "sort" as an argument too
       {"1,2`,3", false, "[1|2,3]"},
   };
   for (const Case& c : cases) {

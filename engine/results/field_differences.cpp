@@ -19,6 +19,7 @@
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/common/path_parts.h"
+#include "engine/reading/csv_issues.h"
 #include "engine/records/csv.h"
 #include "engine/records/key_functions.h"
 #include "engine/results/difference_functions.h"
@@ -460,15 +461,7 @@ class FieldDifferenceReport : public FieldDifferences {
 
 bool check_csv(RunState& state, int file, size_t field_count, size_t max_fieldnumber) {
   if (field_count <= max_fieldnumber) return false;
-  std::string& marker = state.ALREADYPRINTED[state.names.diff_fields_file];
-  if (marker.size() < 3) marker = "001";
-  marker[2] = '1';
-  InputFileState& input = state.input(file);
-  if (!input.csv_warning_given) {
-    input.csv_warning_given = true;
-    state.out().write_line("WARNING: [CSV PARSING] there have been CSV parsing issues with file " +
-                           input.name);
-  }
+  note_csv_issue(state, file);
   return true;
 }
 

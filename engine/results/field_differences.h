@@ -23,10 +23,8 @@ class FieldDifferences : public ComparisonHooks {
 std::unique_ptr<FieldDifferences> prepare_field_differences(RunState& state);
 
 // The check for a record of input `file` (1 or 2) with `field_count` fields against the
-// header's `max_fieldnumber`. A record with more fields marks CSV parsing issues for the field
-// difference report (ALREADYPRINTED of the report file, third character) and prints, once per
-// input file and run, "WARNING: [CSV PARSING] there have been CSV parsing issues with file "
-// and its name. Returns true when the record had more fields.
+// header's `max_fieldnumber`: a record with more fields is a CSV parsing issue of that file
+// (note_csv_issue). Returns true when the record had more fields.
 bool check_csv(RunState& state, int file, size_t field_count, size_t max_fieldnumber);
 
 }  // namespace morvane
