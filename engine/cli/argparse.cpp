@@ -107,6 +107,14 @@ void ArgParser::argparse_create(std::string_view nargs) {
       throw EngineError("ARGV parsing issue.\n\nERROR: [FILE NOT FOUND] input file(s) not found.");
     }
   }
+  // A device never ends (/dev/zero, /dev/urandom) or is no list at all; the null device reads
+  // as an empty file and a terminal as what is typed.
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (host::is_device(argv[i])) {
+      throw EngineError("ARGV parsing issue.\n\nERROR: [WRONG USAGE] input file ARGV[" +
+                        std::to_string(i) + "]=" + argv[i] + " is a device, not a file");
+    }
+  }
   state_.input1.name = argv[1];
   state_.input2.name = argv[2];
   // The same file under two names: folder and base name agree ("name" and "./name" do).

@@ -20,12 +20,16 @@ namespace {
 constexpr int64_t kBigFileBytes = 52428800;
 constexpr int kBigFileLines = 15;
 
-// True when `file`, a name in the working folder, is a file named on the command line.
+// True when `file`, a name in the working folder, is a file named on the command line: by name,
+// or as the same file under another name (another spelling of its path, a link to it, a path
+// through a linked folder). A link named `file` that leads to an input is not the input.
 bool is_input_file(const RunState& state, const std::string& file) {
   if (state.argv.size() < 2) return false;
   const std::string identity = file_identity(file);
+  const host::FileId entry = host::entry_id(file);
   for (size_t i = 1; i < state.argv.size(); ++i) {
     if (file_identity(state.argv[i]) == identity) return true;
+    if (entry.valid && host::file_id(state.argv[i]) == entry) return true;
   }
   return false;
 }
@@ -82,7 +86,7 @@ void delete_closed(RunState& state, const std::string& file, bool check) {
   if (is_input_file(state, file)) return;
   state.outputs.close(file);
   host::delete_file(file);
-  if (check && host::file_exists(file)) {
+  if (check && host::entry_exists(file)) {
     throw EngineError(
         "ERROR: [FILE DELETE] file: " + file + " cannot be deleted, is probably read-only", false);
   }
@@ -134,7 +138,8 @@ void assign_result_names(RunState& state) {
 }
 
 void closefile_deletefile(RunState& state, const std::string& file, bool check) {
-  if (host::file_exists(file)) delete_closed(state, file, check);
+  // The entry itself: a link goes as a link, also one whose target is gone.
+  if (host::entry_exists(file)) delete_closed(state, file, check);
 }
 
 void delete_fileswildcard(RunState& state, const std::string& files, bool check) {
@@ -153,15 +158,27 @@ void delete_existing_result_files(RunState& state) {
 }
 
 void check_input_files_are_not_results(const RunState& state) {
-  // Compared as file identities: where case does not count, KEYS.TXT is keys.txt.
+  // Compared as file identities: where case does not count, KEYS.TXT is keys.txt; and as files,
+  // so that every name of an input (./x, sub/../x, a link to it) is refused alike.
   const std::string here = file_identity(host::current_directory_with_separator());
+  const std::vector<const std::string*> results = old_result_names(state.names);
   for (size_t i = 1; i < state.argv.size(); ++i) {
     const std::string& input = state.argv[i];
     const std::string identity = file_identity(input);
-    if (path_dirname(identity) != here) continue;
-    const std::string base = path_basename(identity);
-    for (const std::string* name : old_result_names(state.names)) {
-      if (!wildcard_matches(path_basename(file_identity(*name)), base)) continue;
+    const host::FileId file = host::file_id(input);
+    bool result = false;
+    for (const std::string* name : results) {
+      if (path_dirname(identity) == here &&
+          wildcard_matches(path_basename(file_identity(*name)), path_basename(identity))) {
+        result = true;
+      } else if (file.valid && name->find('*') == std::string::npos) {
+        result = host::entry_id(*name) == file;
+      } else if (file.valid) {
+        for (const std::string& entry : host::find_files(*name)) {
+          if (host::entry_id(entry) == file) result = true;
+        }
+      }
+      if (!result) continue;
       throw EngineError("ERROR: [WRONG USAGE] input file ARGV[" + std::to_string(i) + "]=" + input +
                         " has the name of a result file, please rename it");
     }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace morvane {
 
@@ -22,6 +23,17 @@ class EngineError : public std::runtime_error {
   std::string text_;
   bool remove_old_results_;
 };
+
+// A text of the user's (a pattern, a field reference) as a message quotes it: cut after 256
+// bytes, at the start of a UTF-8 character, and followed by "..." when it is longer, so that
+// an error line stays readable whatever the pattern.
+inline std::string quoted_in_message(std::string_view text) {
+  constexpr size_t kLongest = 256;
+  if (text.size() <= kLongest) return std::string(text);
+  size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
 
 // A failure of the host (a write, flush, close or rename that failed, memory, file limits).
 // Reported as "morvane: fatal error: " + text on standard error; exit status 2.

@@ -20,6 +20,30 @@ int process_id();
 
 // True when `path` names an existing file or directory.
 bool file_exists(const std::string& path);
+// True when the folder holds an entry `path`, a link too (even one whose target is gone).
+bool entry_exists(const std::string& path);
+
+// What tells files apart on one machine: device and inode (Windows: volume serial number and
+// file index). Two names with equal valid identities are one file.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool valid = false;
+  bool operator==(const FileId& other) const {
+    return valid && other.valid && device == other.device && inode == other.inode;
+  }
+};
+// The file `path` leads to (links followed); invalid when there is none.
+FileId file_id(const std::string& path);
+// The entry `path` itself (a link is the link, not its target); invalid when there is none.
+FileId entry_id(const std::string& path);
+// True when `path` is a device (a character or block device, not a file): never the null
+// device, which reads as an empty file, and never a terminal.
+bool is_device(const std::string& path);
+// True when a process `pid` runs on this machine (also one of another user).
+bool process_is_running(int pid);
+// The name of this machine.
+std::string host_name();
 // True when `path` names an existing file that is not a folder.
 bool is_file(const std::string& path);
 // Size in bytes, or -1 when the file does not exist.
@@ -84,7 +108,9 @@ class InputFile {
   uint64_t mapped_size_ = 0;
 };
 
-// A file opened for writing (created, truncated or appended). Write errors throw HostFailure.
+// A file opened for writing. Opened first, it is created and must not exist before (no link
+// is followed, none is replaced); opened again for appending, it is the file this run created
+// (a link in its place is not followed). A refused open and write errors throw HostFailure.
 class OutputHandle {
  public:
   OutputHandle() = default;

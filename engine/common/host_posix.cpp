@@ -32,6 +32,52 @@ bool is_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool entry_exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+FileId id_of(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+}  // namespace
+
+FileId file_id(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? id_of(st) : FileId{};
+}
+
+FileId entry_id(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? id_of(st) : FileId{};
+}
+
+bool is_device(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+    return false;
+  }
+  struct stat null_device;
+  if (stat("/dev/null", &null_device) == 0 && st.st_rdev == null_device.st_rdev) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return true;
+  const bool terminal = isatty(fd) != 0;
+  ::close(fd);
+  return !terminal;
+}
+
+bool process_is_running(int pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
 int64_t file_size(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;
@@ -184,8 +230,12 @@ OutputHandle::~OutputHandle() {
 
 void OutputHandle::open(const std::string& path, bool append) {
   path_ = path;
-  int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
-  fd_ = ::open(path.c_str(), flags, 0666);
+  // Created by this open, or this run's own file again: never through a link, never a file
+  // that was there before.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_EXCL);
+  do {
+    fd_ = ::open(path.c_str(), flags, 0666);
+  } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) throw HostFailure("cannot open " + path + " for writing: " + last_error_text());
   owned_ = true;
 }

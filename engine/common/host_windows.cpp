@@ -93,6 +93,52 @@ bool is_file(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The attributes of the entry itself: a symbolic link or junction is not followed.
+bool entry_exists(const std::string& path) { return file_exists(path); }
+
+namespace {
+// The identity of what `path` names; with `follow` false a reparse point is the point itself.
+FileId id_of(const std::string& path, bool follow) {
+  if (path.empty()) return {};
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle =
+      CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return {};
+  return FileId{info.dwVolumeSerialNumber,
+                (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+}
+}  // namespace
+
+FileId file_id(const std::string& path) { return id_of(path, true); }
+
+FileId entry_id(const std::string& path) { return id_of(path, false); }
+
+// Devices of Windows (NUL, CON, COM1, ...) are the null device, the console or ports that the
+// user names on purpose; none of them is refused.
+bool is_device(const std::string& /*path*/) { return false; }
+
+bool process_is_running(int pid) {
+  if (pid <= 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) != 0 && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
+std::string host_name() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &size)) return "localhost";
+  return utf8(name, size);
+}
+
 int64_t file_size(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (path.empty() || !GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
@@ -258,9 +304,12 @@ void OutputHandle::open(const std::string& path, bool append) {
   path_ = path;
   // Append access alone makes every write land at the end of the file.
   const DWORD access = append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE;
+  // Created by this open (CREATE_NEW: nothing was there), or this run's own file again; a
+  // reparse point (a link) in its place is opened as itself, never followed.
   HANDLE handle = CreateFileW(wide(path).c_str(), access,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              append ? OPEN_ALWAYS : CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     save_error();
     throw HostFailure("cannot open " + path + " for writing: " + last_error_text());

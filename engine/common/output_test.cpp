@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
@@ -12,18 +12,15 @@ namespace morvane {
 namespace {
 
 using testing_support::read_file;
+using testing_support::write_file;
 
 class OutputFileTest : public testing_support::WorkingFolderTest {};
 class OutputFilesTest : public testing_support::WorkingFolderTest {};
 
 TEST_F(OutputFileTest, CreatedByFirstWriteLinesEndInCrLfAppendedAfterClose) {
   std::string path = folder_path("a.txt");
-  {
-    std::ofstream old(path);
-    old << "old content\n";
-  }
   OutputFile file(path);
-  EXPECT_EQ(read_file(path), "old content\n");  // nothing written yet: untouched
+  EXPECT_EQ(host::file_size(path), -1);  // nothing written yet: not created
   file.write_line("one");
   file.write_text("two\nlines");
   file.end_line();
@@ -59,10 +56,49 @@ TEST_F(OutputFileTest, WriteThatCannotOpenIsAHostFailure) {
   EXPECT_THROW(file.write_line("x"), HostFailure);
 }
 
+// An entry of that name that is there before the run first writes, a link above all, is never
+// written through: the write is a host failure and nothing outside is created or changed.
+TEST_F(OutputFileTest, EntryThereAlreadyIsNeverWrittenThrough) {
+  std::filesystem::create_directory(folder_path("outside"));
+  const std::string target = folder_path("outside/planted.txt");
+  struct Case {
+    const char* name;
+    bool target_exists;  // the link's target is there before the write
+    bool link;           // the entry is a link to the target, not a file of its own
+  } cases[] = {
+      {"a file", false, false},
+      {"a link to a file", true, true},
+      {"a link to nothing", false, true},
+  };
+  for (const Case& c : cases) {
+    testing_support::clear_folder();
+    std::filesystem::create_directory(folder_path("outside"));
+    if (c.target_exists) write_file(target, "theirs\n");
+    const std::string path = folder_path("result.txt");
+    if (c.link) {
+      std::filesystem::create_symlink(target, path);
+    } else {
+      write_file(path, "old\n");
+    }
+    OutputFile file(path);
+    EXPECT_THROW(file.write_line("key"), HostFailure) << c.name;
+    file.discard();
+    if (c.target_exists) {
+      EXPECT_EQ(read_file(target), "theirs\n") << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
+    }
+    if (!c.link) {
+      EXPECT_EQ(read_file(path), "old\n") << c.name;
+    }
+  }
+}
+
 TEST(OutputFileHostTest, FullDiskIsAHostFailure) {
-  OutputFile file("/dev/full");
-  file.write_line("x");  // buffered
-  EXPECT_THROW(file.close(), HostFailure);
+  // A device is opened as a file this run has created already (appending).
+  host::OutputHandle handle;
+  handle.open("/dev/full", true);
+  EXPECT_THROW(handle.write_all("x\r\n", 3), HostFailure);
 }
 
 TEST_F(OutputFilesTest, RegistryClosesByName) {

@@ -16,6 +16,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/common/errors.h"
+
 namespace morvane {
 namespace {
 
@@ -393,9 +395,11 @@ bool Regex::find_groups(std::string_view text, size_t from, std::string_view* gr
 
 std::string invalid_pattern_message(const Regex& regex, std::string_view option) {
   if (regex.ok()) return std::string();
-  std::string text = "ERROR: [WRONG USAGE] invalid regular expression \"" + regex.pattern() + "\"";
+  std::string text = "ERROR: [WRONG USAGE] invalid regular expression \"" +
+                     quoted_in_message(regex.pattern()) + "\"";
   if (!option.empty()) text.append(" in ").append(option);
-  return text + ": " + regex.error();
+  // The reason may quote the pattern again.
+  return text + ": " + quoted_in_message(regex.error());
 }
 
 }  // namespace morvane

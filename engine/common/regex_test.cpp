@@ -242,5 +242,22 @@ TEST(Regex, CompiledOncePerPatternAndCase) {
   EXPECT_EQ(a.pattern(), "x[0-9]+");
 }
 
+// A long pattern is quoted in its error line up to 256 bytes, never inside a UTF-8 character.
+TEST(RegexTest, LongPatternIsCutInItsMessage) {
+  const std::string head(255, 'a');
+  const std::string pattern = head + "\xC3\xA4" + std::string(100000, '(');
+  const std::string message = invalid_pattern_message(Regex::get(pattern), "--key1");
+  EXPECT_EQ(
+      message.rfind(
+          "ERROR: [WRONG USAGE] invalid regular expression \"" + head + "...\" in --key1: ", 0),
+      0u)
+      << message.substr(0, 400);
+  EXPECT_LT(message.size(), 700u);
+  // A short one stands whole.
+  EXPECT_EQ(invalid_pattern_message(Regex::get("a("), "")
+                .rfind("ERROR: [WRONG USAGE] invalid regular expression \"a(\": ", 0),
+            0u);
+}
+
 }  // namespace
 }  // namespace morvane

@@ -97,8 +97,8 @@ int find_field(RunState& state, int file, const FieldReference& ref,
       return number;
     }
   }
-  throw EngineError("ERROR: [WRONG USAGE] " + std::string(reference_text) + " not found for file " +
-                    input.name);
+  throw EngineError("ERROR: [WRONG USAGE] " + quoted_in_message(reference_text) +
+                    " not found for file " + input.name);
 }
 
 // The number of a run of digits, compared with `limit` without overflow.
@@ -159,7 +159,7 @@ void prepare_separators(RunState& state) {
 void resolve_field_names(RunState& state, int file, std::string& text, std::string_view option) {
   FieldReference ref;
   if (!find_reference(text, 0, &ref)) {
-    throw EngineError("ERROR: [WRONG USAGE] " + text + " not allowed for file " +
+    throw EngineError("ERROR: [WRONG USAGE] " + quoted_in_message(text) + " not allowed for file " +
                       state.input(file).name);
   }
   // Every "+"-joined part after the first reference names a field too, with the operator of

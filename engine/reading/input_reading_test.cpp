@@ -206,7 +206,9 @@ TEST_F(InputReadingTest, DebugFilesOfKeys) {
   EXPECT_EQ(read_file("debug_key_file1_skipped.txt"), "x\r\n");
   EXPECT_EQ(read_file("debug_values_file1_skipped.txt"), "x y\r\n");
 
-  // Blanks around a key: kept before the adjustments, gone after them.
+  // Blanks around a key: kept before the adjustments, gone after them (a run of its own, after
+  // the results of the one before are gone).
+  testing_support::clear_folder();
   RunState blanks;
   prepare(blanks, ",", {{"--debug", "2"}});
   write_file("in1.txt", " a ,1\n");

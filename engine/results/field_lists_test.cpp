@@ -98,6 +98,7 @@ TEST_F(FieldListsTest, CsvRecordsAndHeadersArePrintedQuoted) {
     EXPECT_TRUE(selected.csv_quote);
     EXPECT_TRUE(selected.csv_split);
     const std::string out_path = folder_path("out.txt");
+    std::filesystem::remove(out_path);
     {
       OutputFile out(out_path);
       RecordReader reader;
