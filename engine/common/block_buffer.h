@@ -28,6 +28,7 @@ class BlockBuffer {
   void close();
   bool is_open() const { return file_.is_open(); }
   const std::string& path() const { return file_.path(); }
+  host::FileVersion version() const { return file_.version(); }
 
   // The buffer; indexes into it stay valid until the next fill(), seek() or close().
   const char* data() const { return mapped_ != nullptr ? mapped_ : buffer_.get(); }

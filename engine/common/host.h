@@ -33,6 +33,16 @@ struct FileId {
     return valid && other.valid && device == other.device && inode == other.inode;
   }
 };
+// A file as it stands: which file, its size and the time it was last written. Two equal
+// versions of an input mean it was neither replaced nor changed in between.
+struct FileVersion {
+  FileId id;
+  int64_t size = -1;
+  int64_t modified = 0;  // nanoseconds (Windows: 100-nanosecond ticks)
+  bool operator==(const FileVersion& other) const {
+    return id == other.id && size == other.size && modified == other.modified;
+  }
+};
 // The file `path` leads to (links followed); invalid when there is none.
 FileId file_id(const std::string& path);
 // The entry `path` itself (a link is the link, not its target); invalid when there is none.
@@ -94,6 +104,8 @@ class InputFile {
   uint64_t tell() const;
   // The size of the open file in bytes (0 when it cannot be told).
   uint64_t size() const;
+  // The open file's version (an invalid id when it cannot be told).
+  FileVersion version() const;
   const std::string& path() const { return path_; }
   // Maps the whole file into memory, read-only, until close(); null when it cannot be mapped
   // (an empty file, a pipe), and the caller reads instead. `*size` receives its length. A file

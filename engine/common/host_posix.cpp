@@ -218,6 +218,13 @@ void InputFile::seek(uint64_t offset) { position_ = offset; }
 
 uint64_t InputFile::tell() const { return position_; }
 
+FileVersion InputFile::version() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
+  return FileVersion{id_of(st), static_cast<int64_t>(st.st_size),
+                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 uint64_t InputFile::size() const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return 0;

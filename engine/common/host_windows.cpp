@@ -290,6 +290,18 @@ void InputFile::seek(uint64_t offset) { position_ = offset; }
 
 uint64_t InputFile::tell() const { return position_; }
 
+FileVersion InputFile::version() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (fd_ < 0 || !GetFileInformationByHandle(handle_of(fd_), &info)) return {};
+  const FileId id{info.dwVolumeSerialNumber,
+                  (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+  const int64_t size =
+      static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  const int64_t modified = static_cast<int64_t>(
+      (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime);
+  return FileVersion{id, size, modified};
+}
+
 uint64_t InputFile::size() const {
   LARGE_INTEGER length;
   if (fd_ < 0 || !GetFileSizeEx(handle_of(fd_), &length) || length.QuadPart < 0) return 0;

@@ -249,6 +249,7 @@ int headerparse(RunState& state, int file) {
   if (!reader.open(input.name)) {
     throw HostFailure("cannot open " + input.name + ": " + host::last_error_text());
   }
+  input.version = reader.version();
   Record record;
   std::string raw;
   long long records_read = 0;

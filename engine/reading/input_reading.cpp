@@ -6,6 +6,7 @@
 #include "engine/common/host.h"
 #include "engine/common/progress.h"
 #include "engine/reading/csv_issues.h"
+#include "engine/reading/input_version.h"
 #include "engine/records/csv.h"
 #include "engine/records/key_spec.h"
 #include "engine/records/record_reader.h"
@@ -44,6 +45,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   if (!reader.open(input.name)) {
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
+  check_same_input(input, reader);
   const int64_t size_at_open = host::file_size(input.name);
   uint64_t& fnr = input.fnr;
   fnr = 0;
@@ -82,12 +84,17 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     lastftell = reader.position();
     progress.bytes_read(lastftell);
   }
+  const host::FileVersion at_end = reader.version();
   reader.close();
   // Reading to the end short of the size the file had when it was opened: it shrank meanwhile,
   // and the keys of the records that went are missing.
   if (process.readcontinue != kStop && size_at_open > 0 &&
       lastftell < static_cast<uint64_t>(size_at_open)) {
     throw HostFailure("cannot read " + input.name + ": the file became shorter while it was read");
+  }
+  // Written to while it was read: the keys are of no one version of the file.
+  if (input.version.id.valid && at_end.id.valid && !(at_end == input.version)) {
+    throw HostFailure("cannot read " + input.name + ": the file changed while it was read");
   }
   input.bytes_read = lastftell;
   input.multilineargv = multiline;

@@ -21,6 +21,8 @@ class RecordReader {
   void close();
   bool is_open() const { return block_.is_open(); }
   const std::string& path() const { return block_.path(); }
+  // The open file's version (which file, size, last written).
+  host::FileVersion version() const { return block_.version(); }
 
   // The next record; false at the end of the file. The view stays valid until the next call
   // of next(), seek() or close().

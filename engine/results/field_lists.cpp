@@ -6,6 +6,7 @@
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
+#include "engine/reading/input_version.h"
 #include "engine/records/csv.h"
 #include "engine/records/fields.h"
 #include "engine/records/key_functions.h"
@@ -113,6 +114,8 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
   if (!reader.open(input.name)) {
     throw HostFailure("cannot open " + input.name + ": " + host::last_error_text());
   }
+  check_same_input(input, reader);
+
   Record record;
   std::string raw;
   std::string_view text;

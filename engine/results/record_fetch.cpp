@@ -4,6 +4,7 @@
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/reading/input_version.h"
 #include "engine/records/csv.h"
 #include "engine/run/run_state.h"
 
@@ -21,6 +22,7 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
   size_ = static_cast<uint64_t>(std::max<int64_t>(host::file_size(input.name), 0));
   read_end_ = input.bytes_read;
   if (size_ < read_end_) throw_shorter();
+  check_same_input(input, reader_);
   if (access == Access::kByOffset) {
     // A mapped file costs no memory of the Engine's own; one that cannot be mapped is read into
     // memory only when it fits half the budget.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/option_store.h"
 #include "engine/common/output.h"
@@ -42,6 +43,9 @@ struct InputFileState {
   uint64_t bytes_read = 0;     // where the main reading loop stopped: later reads must reach it
   bool multilineargv = false;  // a CSV record of this file spanned several lines
   bool csv_warning_given = false;
+  // The file as its header was read, and as the main reading loop left it: a later reading of
+  // another version (replaced by a rename, rewritten) is a host failure.
+  host::FileVersion version;
 };
 
 struct RunState {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# An input that shrinks or vanishes while the Engine runs: while it is read, between reading and
+# An input that shrinks, vanishes or is replaced while the Engine runs: while it is read, between reading and
 # writing the value, join and difference files, and while those are written. The run must end
 # with one fatal line on standard error naming what went wrong, exit status 2 and nothing left
 # but the inputs; never with result files that miss the records that went.
@@ -23,6 +23,10 @@ cases=(
   # A mapped input that shrinks faults where its bytes went; the fault handler names it.
   "*_values_file1.txt|truncate:a.txt:1000000|--value=1 --join=1 --largefiles=1|cannot read a\.txt again: the file became shorter after it was read$"
   "differences_fields.txt|truncate:b.txt:1000000|--difa=1 --header=1|cannot read b\.txt again: the file became shorter after it was read$"
+  # Replaced by a file of the same size (renamed over it): read again, it is another file.
+  "read:16000000|replace:a.txt|--value=1|cannot read a\.txt again: the file was replaced or changed after it was read$"
+  "read:16000000|replace:a.txt|--join=1 --largefiles=1|cannot read a\.txt again: the file was replaced or changed after it was read$"
+  "read:16000000|replace:a.txt|--difa=1 --header=1|cannot read a\.txt again: the file was replaced or changed after it was read$"
 )
 
 for row in "${cases[@]}"; do

@@ -8,7 +8,8 @@ process has the file NAME open or mapped, or "read:BYTES": the process has read 
 bytes (from files, pipes or terminals), or "grown:NAME:BYTES": the file NAME holds at least
 BYTES bytes. As soon as WHEN holds (looked at every millisecond)
 the process is stopped (SIGSTOP), ACTION is done, and the process goes on (SIGCONT). ACTION is
-"signal:NAME" (for example signal:INT), "truncate:FILE:BYTES" or "remove:FILE".
+"signal:NAME" (for example signal:INT), "truncate:FILE:BYTES", "remove:FILE" or "replace:FILE"
+(a copy of FILE with its first byte changed is renamed over it, as editors save).
 
 Standard output goes to out.txt, standard error to err.txt. The exit status is the command's,
 or 128 + the signal that ended it, as a shell reports it. When the command ends before WHEN
@@ -58,6 +59,13 @@ def act(action, pid):
         os.truncate(name, int(size))
     elif kind == "remove":
         os.remove(rest)
+    elif kind == "replace":
+        with open(rest, "rb") as original:
+            data = bytearray(original.read())
+        data[0:1] = b"X"
+        with open(rest + ".new", "wb") as copy:
+            copy.write(data)
+        os.rename(rest + ".new", rest)
     else:
         sys.exit(f"run_until.py: unknown action {action}")
 
