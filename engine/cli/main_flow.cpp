@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/cli/folder_lock.h"
 #include "engine/cli/options.h"
 #include "engine/cli/result_files.h"
 #include "engine/cli/summary.h"
@@ -27,6 +28,19 @@ namespace morvane {
 namespace {
 
 RunState* interrupted_run = nullptr;
+// The folder's lock, taken before this run removes or writes anything there; `folder_refused`
+// once another run was found holding it (read by the interrupt handler).
+FolderLock* folder_lock = nullptr;
+volatile bool folder_refused = false;
+
+// Takes the folder's lock for removing or writing files; false when another run holds it, and
+// the folder must then be left as it is.
+bool folder_is_ours() {
+  if (folder_refused) return false;
+  if (folder_lock == nullptr || folder_lock->take() != FolderLock::Outcome::kOtherRun) return true;
+  folder_refused = true;
+  return false;
+}
 
 // Deletes "$" + stem + "." + n + "$" for n = 1..last. Only async-signal-safe work: the names
 // are built in a stack buffer.
@@ -67,6 +81,12 @@ void remove_files_on_interrupt() {
   for (int i = 1; i <= 8; ++i) delete_chunk_files_quietly(state->sort.mergefname[i], last + 1);
 }
 
+void remove_files_and_lock_on_interrupt() {
+  // A run that found the folder another run's leaves it as it is.
+  if (!folder_refused) remove_files_on_interrupt();
+  FolderLock::release_quietly();
+}
+
 // Steps of a comparison run; an early end travels up as EngineError or RunStop.
 int run_phases(RunState& state, const std::vector<std::string>& args) {
   set_temporary_names(state);
@@ -80,6 +100,12 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
     throw RunStop(0);
   }
 
+  if (!folder_is_ours()) {
+    throw EngineError("ERROR: [WRONG USAGE] another morvane run is using this folder (" +
+                          folder_lock->owner() + ")",
+                      false);
+  }
+  if (folder_lock->held()) delete_stale_temporary_files(state);
   check_input_files_are_not_results(state);
   delete_existing_result_files(state);
   state.results_started = true;
@@ -146,7 +172,7 @@ void run_guarded(RunState& state, int& status, Step step) {
       step();
     } catch (const EngineError& error) {
       status = 2;
-      if (error.remove_old_results()) {
+      if (error.remove_old_results() && folder_is_ours()) {
         try {
           delete_existing_result_files(state);
         } catch (const EngineError& deletion_error) {
@@ -175,21 +201,27 @@ void run_guarded(RunState& state, int& status, Step step) {
 
 int run_engine(const std::vector<std::string>& args) {
   RunState state;
+  FolderLock lock;
   int status = 0;
   interrupted_run = &state;
-  host::on_interrupt(remove_files_on_interrupt);
+  folder_lock = &lock;
+  folder_refused = false;
+  host::on_interrupt(remove_files_and_lock_on_interrupt);
   start_terminal_progress();
   run_guarded(state, status, [&] { status = run_phases(state, args); });
   terminal_progress().clear();
   // The end-of-run clean-up runs exactly once, whichever way the run ended, with the switches
   // of as much of the command line as was parsed (--help with --debug=2 keeps its files too).
   state.read_switches();
-  run_guarded(state, status, [&] { end_of_run_cleanup(state); });
+  // Another run's folder: its fixed-name intermediate files are that run's.
+  if (folder_is_ours()) run_guarded(state, status, [&] { end_of_run_cleanup(state); });
   run_guarded(state, status, [&] {
     state.outputs.close_all();
     state.out().flush();
   });
+  lock.release();
   interrupted_run = nullptr;
+  folder_lock = nullptr;
   return status;
 }
 

@@ -16,6 +16,39 @@
 namespace morvane {
 namespace {
 
+// The stems of the temporary files, behind the process id: "$<pid><stem>.<n>$".
+constexpr const char* kTemporaryStems[] = {"",
+                                           "mergekey1tmp",
+                                           "mergekey2tmp",
+                                           "mergevalue1tmp",
+                                           "mergevalue2tmp",
+                                           "mergevalue3tmp",
+                                           "mergevalue4tmp",
+                                           "mergejoin1tmp",
+                                           "mergejoin2tmp"};
+
+// The process id in `name` when it is a temporary file name ("$<pid><stem>.<n>$"), else 0.
+int temporary_file_process(std::string_view name) {
+  if (name.size() < 4 || name.front() != '$' || name.back() != '$') return 0;
+  name = name.substr(1, name.size() - 2);
+  size_t digits = 0;
+  int pid = 0;
+  while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
+    pid = pid * 10 + (name[digits++] - '0');
+  }
+  if (digits == 0) return 0;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return 0;
+  for (char c : name.substr(dot + 1)) {
+    if (c < '0' || c > '9') return 0;
+  }
+  const std::string_view stem = name.substr(digits, dot - digits);
+  for (int i = 1; i <= 8; ++i) {
+    if (stem == kTemporaryStems[i]) return pid;
+  }
+  return 0;
+}
+
 // A file larger than this is printed with its first kBigFileLines lines only.
 constexpr int64_t kBigFileBytes = 52428800;
 constexpr int kBigFileLines = 15;
@@ -109,18 +142,9 @@ std::string path_extension(const std::string& file) {
 }
 
 void set_temporary_names(RunState& state) {
-  static const char* const kStems[] = {"",
-                                       "mergekey1tmp",
-                                       "mergekey2tmp",
-                                       "mergevalue1tmp",
-                                       "mergevalue2tmp",
-                                       "mergevalue3tmp",
-                                       "mergevalue4tmp",
-                                       "mergejoin1tmp",
-                                       "mergejoin2tmp"};
   state.sort.tmppid = host::process_id();
   for (int i = 1; i <= 8; ++i) {
-    state.sort.mergefname[i] = std::to_string(state.sort.tmppid) + kStems[i];
+    state.sort.mergefname[i] = std::to_string(state.sort.tmppid) + kTemporaryStems[i];
   }
 }
 
@@ -155,6 +179,14 @@ void delete_existing_result_files(RunState& state) {
     }
   }
   delete_temporary_files(state);
+}
+
+void delete_stale_temporary_files(const RunState& state) {
+  for (const std::string& name : host::find_files("$*$")) {
+    const int pid = temporary_file_process(name);
+    if (pid == 0 || pid == state.sort.tmppid || host::process_is_running(pid)) continue;
+    host::delete_file(name);
+  }
 }
 
 void check_input_files_are_not_results(const RunState& state) {

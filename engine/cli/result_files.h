@@ -28,6 +28,9 @@ void delete_fileswildcard(RunState& state, const std::string& files, bool check)
 // Removes the result, debug and temporary files of earlier runs. A file named on the command
 // line is never removed, whatever its name.
 void delete_existing_result_files(RunState& state);
+// Removes the temporary files of processes of this host that no longer run (a run that was
+// killed leaves its chunk files); only while this run holds the folder's lock.
+void delete_stale_temporary_files(const RunState& state);
 // An input file in the working folder under the name of a result file would be removed or
 // overwritten by the run: stops the run with a usage error.
 void check_input_files_are_not_results(const RunState& state);

@@ -54,6 +54,14 @@ bool is_device(const std::string& path);
 bool process_is_running(int pid);
 // The name of this machine.
 std::string host_name();
+// Creates the file `path` holding `content` when no entry of that name is there, so that
+// whoever finds the file finds it whole (written under a name of this process's and linked into
+// place where the file system allows). kExists when an entry is there already; kFailed when the
+// folder does not allow it (read-only, no room).
+enum class CreateResult { kCreated, kExists, kFailed };
+CreateResult create_file_whole(const std::string& path, std::string_view content);
+// Up to `limit` bytes of the file `path` and its entry's identity; false when it cannot be read.
+bool read_small_file(const std::string& path, size_t limit, std::string* content, FileId* id);
 // True when `path` names an existing file that is not a folder.
 bool is_file(const std::string& path);
 // Size in bytes, or -1 when the file does not exist.

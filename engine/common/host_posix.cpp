@@ -78,6 +78,49 @@ std::string host_name() {
   return name;
 }
 
+namespace {
+// Writes `content` into a new file `path` (no entry there before); -1 with errno set on failure.
+int write_new_file(const std::string& path, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  if (::close(fd) != 0 || !written) {
+    unlink(path.c_str());
+    return -1;
+  }
+  return 0;
+}
+}  // namespace
+
+CreateResult create_file_whole(const std::string& path, std::string_view content) {
+  const std::string own = path + "." + std::to_string(getpid());
+  unlink(own.c_str());
+  if (write_new_file(own, content) != 0) return CreateResult::kFailed;
+  const int linked = ::link(own.c_str(), path.c_str());
+  const int link_error = errno;
+  unlink(own.c_str());
+  if (linked == 0) return CreateResult::kCreated;
+  if (link_error == EEXIST) return CreateResult::kExists;
+  // No hard links here: created in place (a reader may then find it still empty).
+  if (write_new_file(path, content) == 0) return CreateResult::kCreated;
+  return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+}
+
+bool read_small_file(const std::string& path, size_t limit, std::string* content, FileId* id) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  if (ok) *id = id_of(st);
+  content->assign(limit, '\0');
+  const ssize_t n = ok ? ::read(fd, content->data(), limit) : -1;
+  ::close(fd);
+  if (n < 0) return false;
+  content->resize(static_cast<size_t>(n));
+  return true;
+}
+
 int64_t file_size(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;

@@ -139,6 +139,46 @@ std::string host_name() {
   return utf8(name, size);
 }
 
+CreateResult create_file_whole(const std::string& path, std::string_view content) {
+  HANDLE handle =
+      CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::kExists
+                                                                       : CreateResult::kFailed;
+  }
+  DWORD written = 0;
+  const bool ok = WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &written,
+                            nullptr) != 0 &&
+                  written == content.size();
+  CloseHandle(handle);
+  if (!ok) {
+    DeleteFileW(wide(path).c_str());
+    return CreateResult::kFailed;
+  }
+  return CreateResult::kCreated;
+}
+
+bool read_small_file(const std::string& path, size_t limit, std::string* content, FileId* id) {
+  HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info)) {
+    *id = FileId{info.dwVolumeSerialNumber,
+                 (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+  }
+  content->assign(limit, '\0');
+  DWORD n = 0;
+  const bool ok = ReadFile(handle, content->data(), static_cast<DWORD>(limit), &n, nullptr) != 0;
+  CloseHandle(handle);
+  if (!ok) return false;
+  content->resize(n);
+  return true;
+}
+
 int64_t file_size(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (path.empty() || !GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {

@@ -9,7 +9,9 @@ bytes (from files, pipes or terminals), or "grown:NAME:BYTES": the file NAME hol
 BYTES bytes. As soon as WHEN holds (looked at every millisecond)
 the process is stopped (SIGSTOP), ACTION is done, and the process goes on (SIGCONT). ACTION is
 "signal:NAME" (for example signal:INT), "truncate:FILE:BYTES", "remove:FILE" or "replace:FILE"
-(a copy of FILE with its first byte changed is renamed over it, as editors save).
+(a copy of FILE with its first byte changed is renamed over it, as editors save),
+"link:NAME:TARGET" (a symbolic link NAME to TARGET; "{pid}" in NAME stands for the process id)
+or "exec:COMMAND" (a shell command, run to its end while the process is stopped).
 
 Standard output goes to out.txt, standard error to err.txt. The exit status is the command's,
 or 128 + the signal that ended it, as a shell reports it. When the command ends before WHEN
@@ -59,6 +61,11 @@ def act(action, pid):
         os.truncate(name, int(size))
     elif kind == "remove":
         os.remove(rest)
+    elif kind == "link":
+        name, _, target = rest.partition(":")
+        os.symlink(target, name.replace("{pid}", str(pid)))
+    elif kind == "exec":
+        subprocess.run(rest, shell=True, check=False)
     elif kind == "replace":
         with open(rest, "rb") as original:
             data = bytearray(original.read())
