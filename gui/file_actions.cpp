@@ -2,6 +2,7 @@
 // result buttons, the report, the help document, the result folder, Clear, opening a file named
 // in the Engine's report, and files dropped on the window. Every desktop program and every
 // dialog is reached through DesktopServices; nothing here starts a command of its own.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -43,7 +44,9 @@ QStringList dropped_files(const QMimeData* data) {
   QStringList files;
   if (data == nullptr) return files;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files << QFileInfo(url.toLocalFile()).absoluteFilePath();
+    if (url.isLocalFile()) {
+      files << QDir::toNativeSeparators(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    }
   }
   return files;
 }
@@ -68,7 +71,7 @@ void TForm1::choose_input_file(QLineEdit* field, const char* dialog_name) {
   const FileChoice choice = desktop_.choose_file(this, request);
   if (choice.outcome == FileChoice::kCancelled) return;
   if (choice.outcome == FileChoice::kChosen) {
-    set_file_field(field, choice.path);
+    set_file_field(field, QDir::toNativeSeparators(choice.path));
   } else {
     desktop_.show_message(this, QStringLiteral("error while loading input file!"));
   }
@@ -169,7 +172,7 @@ void TForm1::LoadButtonClick() {
       desktop_.show_message(this, QStringLiteral("error while loading batch file!"));
       return;
     }
-    batchfiletoload = choice.path;
+    batchfiletoload = QDir::toNativeSeparators(choice.path);
   }
   load_batch_file();
   // Every way out of a Load empties the name, a failed read included: otherwise each later Load
@@ -223,7 +226,7 @@ void TForm1::SaveButtonClick() {
     return;
   }
   reset_output();
-  write_batch_file(choice.path);
+  write_batch_file(QDir::toNativeSeparators(choice.path));
 }
 
 void TForm1::write_batch_file(const QString& batch_file) {
@@ -243,7 +246,7 @@ void TForm1::write_batch_file(const QString& batch_file) {
   }
   file.close();
   append_line(Richedit1, QStringLiteral("\nBatch file saved to:\n") +
-                             QFileInfo(batch_file).absoluteFilePath());
+                             QDir::toNativeSeparators(QFileInfo(batch_file).absoluteFilePath()));
   ClearButton->setEnabled(true);
 }
 

@@ -200,8 +200,8 @@ TForm1::TForm1(const QString& program_folder, const QStringList& arguments,
     : QWidget(parent), arguments_(arguments), desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
   build_controls();
-  exedir_ = QDir(program_folder).absolutePath();
-  if (!exedir_.endsWith(QLatin1Char('/'))) exedir_ += QLatin1Char('/');
+  exedir_ = QDir::toNativeSeparators(QDir(program_folder).absolutePath());
+  if (!exedir_.endsWith(QDir::separator())) exedir_ += QDir::separator();
   FormCreate();
 }
 
@@ -354,8 +354,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormActivate() {
-  edtfile1->setText(exedir_ + QStringLiteral("examples/names1.txt"));
-  edtfile2->setText(exedir_ + QStringLiteral("examples/names2.txt"));
+  edtfile1->setText(QDir::toNativeSeparators(exedir_ + QStringLiteral("examples/names1.txt")));
+  edtfile2->setText(QDir::toNativeSeparators(exedir_ + QStringLiteral("examples/names2.txt")));
   batchfiletoload.clear();
   keeptempfiles_ = arguments_.size() == 1 && arguments_.front() == QStringLiteral("__debug__");
 }
