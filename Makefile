@@ -63,23 +63,28 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j$(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
-# morvane.exe for Windows, cross-compiled with mingw-w64 into $(WINDOWS_BUILD) (static, no DLLs
-# needed); the script installs the compiler, wine64 and RE2 for Windows from Debian.
+# morvane.exe and the window program morvaneGI.exe for Windows, cross-compiled with mingw-w64
+# into $(WINDOWS_BUILD) (static, no DLLs needed). The script installs the compiler, wine64 and a
+# virtual X server, and builds RE2 and Qt for Windows from Debian's source packages once, into
+# ~/.cache/morvane-windows (Qt's first build takes about 40 CPU-minutes; JOBS parallel jobs).
 WINDOWS_BUILD ?= build-windows
 .PHONY: windows test-windows package-windows
 windows:
-	@re2_prefix=$$(bash scripts/install-windows-deps.sh | tail -n 1) && \
+	@prefixes=$$(JOBS=$(JOBS) bash scripts/install-windows-deps.sh) && \
+	prefixes=$$(printf '%s\n' "$$prefixes" | tail -n 1) && \
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -Dre2_DIR="$$re2_prefix/lib/cmake/re2" \
+	  -DCMAKE_BUILD_TYPE=Release -DMORVANE_WINDOWS_PREFIXES="$$prefixes" \
+	  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
 	  -DMORVANE_GUI=OFF -DMORVANE_BENCH=OFF
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
 
-# The host layer's unit tests and every end-to-end case against morvane.exe under wine64.
+# The host layer's unit tests, every end-to-end case against morvane.exe and the window's tests
+# (against morvane.exe and Wine's command processor, in a virtual X server) under wine64.
 test-windows: windows
 	JOBS=$(JOBS) bash scripts/test-windows.sh $(WINDOWS_BUILD)
 
-# $(WINDOWS_BUILD)/morvane-windows.zip: morvane.exe, the examples and the manual (the manual is
-# rendered by the Linux build).
+# $(WINDOWS_BUILD)/morvane-windows.zip: morvane.exe, morvaneGI.exe, the examples and the manual
+# in one folder (the manual is rendered by the Linux build).
 package-windows: windows build
 	bash scripts/package-windows.sh $(WINDOWS_BUILD) $(BUILD)
 

@@ -21,3 +21,6 @@ if(EXISTS ${MORVANE_GTEST_SOURCE}/CMakeLists.txt)
 else()
   message(WARNING "No GoogleTest sources in ${MORVANE_GTEST_SOURCE}: host_test.exe is not built")
 endif()
+
+# The window program, when Qt for Windows is there (scripts/install-windows-deps.sh builds it).
+include(${CMAKE_CURRENT_LIST_DIR}/windows_gui.cmake)

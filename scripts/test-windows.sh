@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Tests the Windows build under wine64: the host layer's unit tests (host_test.exe), every
 # end-to-end case of tests/e2e/cases against morvane.exe, run by the Linux-built case runner
-# through wine64, and Ctrl+C during a run. The Wine prefix lives in the build folder; its first
-# start creates it.
+# through wine64, Ctrl+C during a run, and the window morvaneGI.exe (windows_window_test.exe)
+# against morvane.exe and Wine's command processor in a virtual X server, which also saves a
+# screenshot of the window after a run (<build>/screenshots). The Wine prefix lives in the build
+# folder; its first start creates it.
 # Usage: scripts/test-windows.sh [build folder]   (default build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,6 +73,29 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/morvane-interrupt.XXXXXX")
   fi
 )
 rm -rf "$scratch"
+# The window's tests start Wine's processes afresh inside the virtual X server, so that Wine's
+# desktop there has a display; they run in the build folder, which holds morvane.exe and the
+# examples that the program folders they make are given.
+echo "== the window: windows_window_test.exe against morvane.exe and cmd.exe"
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+if [ ! -f "$build/morvaneGI.exe" ] || [ ! -f "$build/tests/windows_window_test.exe" ]; then
+  echo "FAIL window: morvaneGI.exe or windows_window_test.exe was not built" >"$logs/window.log"
+  echo window >>"$logs/failed"
+else
+  rm -rf "$build/screenshots"
+  if (cd "$build" && MORVANE_ENGINE=morvane.exe MORVANE_SCREENSHOT_DIR=screenshots \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+    bash -c '"$1" tests/windows_window_test.exe -o window-test.txt,txt; status=$?
+      cat window-test.txt
+      timeout 60 wineserver -w || wineserver -k; exit $status' \
+    window "$wine") >"$logs/window.log" 2>&1; then
+    grep -E '^Totals:' "$logs/window.log" || true
+    rm -f "$logs/window.log"
+  else
+    echo window >>"$logs/failed"
+  fi
+fi
 total=$(find tests/e2e/cases -name '*.case' | wc -l)
 if [ -s "$logs/failed" ]; then
   sort "$logs/failed" | while read -r name; do
@@ -80,4 +105,4 @@ if [ -s "$logs/failed" ]; then
   echo "test-windows: $(wc -l <"$logs/failed") of $total cases failed (logs in $logs)"
   exit 1
 fi
-echo "test-windows: host_test.exe, all $total cases and the interrupt passed"
+echo "test-windows: host_test.exe, all $total cases, the interrupt and the window passed"
