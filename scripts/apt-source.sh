@@ -12,8 +12,8 @@
 # Writes the source entries of the system's list `$1` (one-line form) to `$2`.
 apt_source_lines() {
   [ -f "$1" ] || return 0
-  sed -n -E -e 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' \
-    -e '/^[[:space:]]*deb-src[[:space:]]/p' "$1" >>"$2"
+  sed -n -E -e '/^[[:space:]]*deb-src[[:space:]]/{p;d;}' \
+    -e 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$1" >>"$2"
 }
 
 # Writes the source stanzas of the system's deb822 file `$1` to `$2`.
