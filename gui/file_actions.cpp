@@ -32,11 +32,12 @@ const QString kReport = QStringLiteral("differences_fields.txt");
 
 bool is_file(const QString& path) { return QFileInfo(path).isFile(); }
 
-// Adds `text` to the output box as plain text (never read as markup) after a line break.
+// Adds `text` to the output box as plain text (never read as markup, never taking the format of
+// the text before it) after a line break.
 void append_line(QTextEdit* box, const QString& text) {
   QTextCursor cursor(box->document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QStringLiteral("\n") + text);
+  cursor.insertText(QStringLiteral("\n") + text, QTextCharFormat());
 }
 
 // The local files a drag carries, in the order the desktop lists them.
@@ -182,7 +183,7 @@ void TForm1::LoadButtonClick() {
 
 void TForm1::load_batch_file() {
   reset_output();
-  Richedit1->setPlainText(QStringLiteral("Batch file to load:\n") + batchfiletoload);
+  set_output_text(QStringLiteral("Batch file to load:\n") + batchfiletoload);
   QFile file(batchfiletoload);
   std::optional<QString> found;
   if (file.open(QIODevice::ReadOnly)) found = last_batch_line(file);
@@ -238,7 +239,7 @@ void TForm1::write_batch_file(const QString& batch_file) {
     desktop_.show_message(this, batch_file + QStringLiteral(": ") + file.errorString());
     return;
   }
-  Richedit1->setPlainText(QStringLiteral("Batch line created:\n") + line);
+  set_output_text(QStringLiteral("Batch line created:\n") + line);
   const QByteArray bytes = console_encoded(line + batch_line_end());
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     desktop_.show_message(this, batch_file + QStringLiteral(": ") + file.errorString());

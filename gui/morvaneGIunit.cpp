@@ -403,9 +403,16 @@ void TForm1::set_output_colour(const QColor& colour) {
   Richedit1->setPalette(palette);
 }
 
+void TForm1::set_output_text(const QString& text) {
+  // Text replacing the box's content takes the format at the caret, which after markfoundline is
+  // bold: each text is loaded plain.
+  Richedit1->setCurrentCharFormat(QTextCharFormat());
+  Richedit1->setPlainText(text);
+}
+
 void TForm1::reset_output() {
   lblTreffer->setText(QStringLiteral("No results yet."));
-  Richedit1->clear();
+  set_output_text(QString());
   set_output_colour(kMoneyGreen);
 }
 
@@ -494,7 +501,7 @@ void TForm1::show_report() {
       desktop_.show_message(this, QStringLiteral("file morvaneGI_result.txt could not be loaded!"));
       return;
     }
-    Richedit1->setPlainText(decode_captured_text(result.readAll()));
+    set_output_text(decode_captured_text(result.readAll()));
   }
   if (!keeptempfiles_) remove_temp_files();
 

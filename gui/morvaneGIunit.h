@@ -92,6 +92,7 @@ class TForm1 : public QWidget {
   void FormCreate();
   void build_controls();
   void set_buttons(const ButtonStates& states);
+  void set_output_text(const QString& text);
   void reset_output();
   void refuse_run(const QString& message);
   void engine_finished();

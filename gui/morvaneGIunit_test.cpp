@@ -29,6 +29,20 @@ namespace {
 
 const QRegularExpression kDurationLabel(QStringLiteral("^Results \\(duration \\d+ seconds\\):$"));
 
+void write_file(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    qFatal("cannot write %s", qPrintable(path));
+  }
+}
+
+// Loads `batch_line` through the Load button, as a batch file in the program folder.
+void load_batch_line(Fixture& f, const QByteArray& batch_line) {
+  write_file(f.path("job.sh"), batch_line + "\n");
+  f.desktop.choose(f.path("job.sh"));
+  QTest::mouseClick(f.control<QPushButton>("LoadButton"), Qt::LeftButton);
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -49,6 +63,7 @@ class MainWindowTest : public QObject {
   void debugArgumentKeepsTheTempFiles();
   void buttonStateTable();
   void keys();
+  void onlyTheMarkedLineOfEachRunIsBold();
 };
 
 void MainWindowTest::windowAtCreationAndFirstShow() {
@@ -385,6 +400,26 @@ void MainWindowTest::keys() {
   QTest::keyClick(f.form.get(), Qt::Key_F9);
   QVERIFY(!f.form->running());
   QCOMPARE(ended.count(), 1);
+}
+
+// After a run has made its "-> Result files:" line bold, the next text is still loaded plain.
+void MainWindowTest::onlyTheMarkedLineOfEachRunIsBold() {
+  Fixture f;
+  f.show();
+  f.run();
+  QCOMPARE(f.bold_lines(), QStringList{"-> Result files:"});
+  f.run();
+  QCOMPARE(f.bold_lines(), QStringList{"-> Result files:"});
+  QVERIFY2(f.output().contains("*** Statistics ***"), qPrintable(f.output()));
+  f.run("--header=1 --nosuchoption=1");
+  QCOMPARE(f.bold_lines(),
+           QStringList{"ERROR: [WRONG USAGE] option not allowed: --nosuchoption=1"});
+  f.run("--fs=\\t --key=fname=last_name --header=1 --value=1");
+  QCOMPARE(f.bold_lines(), QStringList{"-> Result files:"});
+  // A batch file loaded after a run is shown plain too.
+  load_batch_line(f, "morvane a.txt b.txt --header=1");
+  QVERIFY2(f.output().startsWith("Batch file to load:"), qPrintable(f.output()));
+  QCOMPARE(f.bold_lines(), QStringList{});
 }
 
 }  // namespace morvane
