@@ -206,11 +206,7 @@ TForm1::TForm1(const QString& program_folder, const QStringList& arguments,
 }
 
 TForm1::~TForm1() {
-  if (process_ != nullptr) {
-    // The process dies with the window; its end is no longer reported.
-    process_->disconnect(this);
-    delete process_;
-  }
+  if (process_ != nullptr) end_engine();
 }
 
 void TForm1::build_controls() {
@@ -366,16 +362,18 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (process_ != nullptr) {
-    // Closing the window ends the Engine; its half-written output is of no use.
-    process_->disconnect(this);
-    process_->kill();
-    process_->waitForFinished();
-    delete process_;
-    process_ = nullptr;
-    if (!keeptempfiles_) remove_temp_files();
-  }
+  // The window closes once the Engine of a run under way has ended.
+  if (process_ != nullptr) end_engine();
   QWidget::closeEvent(event);
+}
+
+void TForm1::end_engine() {
+  // Its end is no longer reported, and its half-written output is of no use.
+  process_->disconnect(this);
+  end_run(*process_);
+  delete process_;
+  process_ = nullptr;
+  if (!keeptempfiles_) remove_temp_files();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -473,37 +471,53 @@ void TForm1::ActionButtonActionExecute() {
   GroupBox2->setEnabled(false);
   process_ = new QProcess(this);
   prepare_run_script(*process_, exedir_);
-  connect(process_, &QProcess::finished, this, &TForm1::engine_finished);
+  connect(process_, &QProcess::finished, this, [this](int exit_code, QProcess::ExitStatus status) {
+    engine_finished(engine_end(status, exit_code));
+  });
   connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;  // a crash still ends in finished()
     desktop_.show_message(this, QStringLiteral("error while starting DOS command!"));
-    engine_finished();
+    engine_finished({EngineEnd::kNotRun, 0});
   });
-  process_->start();
+  start_run(*process_);
 }
 
-void TForm1::engine_finished() {
+void TForm1::engine_finished(const EngineEnd& end) {
   if (process_ == nullptr) return;
   process_->disconnect(this);
   process_->deleteLater();
   process_ = nullptr;
   GroupBox1->setEnabled(true);
   GroupBox2->setEnabled(true);
-  show_report();
+  show_report(end);
   emit runEnded();
 }
 
-void TForm1::show_report() {
+void TForm1::show_report(const EngineEnd& end) {
   const QString result_path = exedir_ + kResultText;
   if (QFileInfo::exists(result_path)) {
     QFile result(result_path);
-    if (!result.open(QIODevice::ReadOnly)) {
+    const bool opened = result.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? result.readAll() : QByteArray();
+    if (!opened || result.error() != QFileDevice::NoError) {
+      lblTreffer->setText(kResultText + QStringLiteral(" could not be read"));
       desktop_.show_message(this, QStringLiteral("file morvaneGI_result.txt could not be loaded!"));
       return;
     }
-    set_output_text(decode_captured_text(result.readAll()));
+    set_output_text(decode_captured_text(bytes));
   }
   if (!keeptempfiles_) remove_temp_files();
+
+  // A run that did not happen, or whose Engine ended without its report, prints no marker the
+  // scan could see; the text is shown as it is.
+  const QString failure = failed_run_label(end, Richedit1->toPlainText(), engine_file_name());
+  if (!failure.isEmpty()) {
+    runoutcome = kOutcomeError;
+    set_output_colour(kErrorRed);
+    lblTreffer->setText(failure);
+    set_buttons({true, true, true, true, true, false, false, false, false, false});
+    return;
+  }
 
   const OutcomeScan scan = scan_outcome(Richedit1->toPlainText());
   runoutcome = scan.runoutcome;

@@ -95,8 +95,10 @@ class TForm1 : public QWidget {
   void set_output_text(const QString& text);
   void reset_output();
   void refuse_run(const QString& message);
-  void engine_finished();
-  void show_report();
+  void engine_finished(const EngineEnd& end);
+  void show_report(const EngineEnd& end);
+  // Ends the Engine of a run under way and forgets the run.
+  void end_engine();
   void remove_temp_files();
   void set_output_colour(const QColor& colour);
   void markfoundline(qsizetype position);

@@ -36,11 +36,41 @@ void write_file(const QString& path, const QByteArray& bytes) {
   }
 }
 
+// Puts `script` where the window looks for the Engine, in place of the real one.
+void put_stand_in_engine(const Fixture& f, const QByteArray& script, bool executable = true) {
+  const QString engine = f.path(engine_file_name());
+  QFile::remove(engine);
+  write_file(engine, script);
+  QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (executable) permissions |= QFileDevice::ExeOwner;
+  QFile::setPermissions(engine, permissions);
+}
+
 // Loads `batch_line` through the Load button, as a batch file in the program folder.
 void load_batch_line(Fixture& f, const QByteArray& batch_line) {
   write_file(f.path("job.sh"), batch_line + "\n");
   f.desktop.choose(f.path("job.sh"));
   QTest::mouseClick(f.control<QPushButton>("LoadButton"), Qt::LeftButton);
+}
+
+// The processes working in `folder`, as the window's runs do (Linux).
+QStringList processes_working_in(const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  QStringList found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool is_process = false;
+    entry.toLongLong(&is_process);
+    if (!is_process) continue;
+    const QString cwd =
+        QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/cwd")).symLinkTarget();
+    if (cwd == canonical) found << entry;
+  }
+  return found;
+}
+
+QStringList result_and_temporary_files(const QString& folder) {
+  return QDir(folder).entryList({"$*$", "file1_and_file2*", "only_in_file*", "differences*"},
+                                QDir::Files);
 }
 
 }  // namespace
@@ -64,6 +94,10 @@ class MainWindowTest : public QObject {
   void buttonStateTable();
   void keys();
   void onlyTheMarkedLineOfEachRunIsBold();
+  void runsThatAreNotTheEnginesReport_data();
+  void runsThatAreNotTheEnginesReport();
+  void resultTextThatCannotBeRead();
+  void closingTheWindowEndsTheEngine();
 };
 
 void MainWindowTest::windowAtCreationAndFirstShow() {
@@ -279,7 +313,7 @@ void MainWindowTest::debugArgumentKeepsTheTempFiles() {
   QVERIFY(script.open(QIODevice::ReadOnly));
   const QString dir = f.form->exedir();
   QCOMPARE(QString::fromUtf8(script.readAll()),
-           "./morvane '" + dir + "examples/names1.txt' '" + dir +
+           "exec ./morvane '" + dir + "examples/names1.txt' '" + dir +
                "examples/names2.txt' '--header=1' '--fs=|' >morvaneGI_result.txt 2>&1\n");
   QFile result(f.path("morvaneGI_result.txt"));
   QVERIFY(result.open(QIODevice::ReadOnly));
@@ -420,6 +454,139 @@ void MainWindowTest::onlyTheMarkedLineOfEachRunIsBold() {
   load_batch_line(f, "morvane a.txt b.txt --header=1");
   QVERIFY2(f.output().startsWith("Batch file to load:"), qPrintable(f.output()));
   QCOMPARE(f.bold_lines(), QStringList{});
+}
+
+// Runs in which the Engine could not be run, was ended, or ended without its report: red, a
+// label that says what happened, the captured text as it is, and no result buttons of the
+// earlier run. A stand-in takes the Engine's place ("" keeps the real one).
+void MainWindowTest::runsThatAreNotTheEnginesReport_data() {
+  QTest::addColumn<QByteArray>("stand_in");
+  QTest::addColumn<bool>("executable");
+  QTest::addColumn<QByteArray>("batch_line");  // loaded before the run; "" keeps the options
+  QTest::addColumn<QString>("label");          // "" for the duration label of a judged run
+  QTest::addColumn<QString>("output");         // what the output box holds, or "~" + a part of it
+  QTest::addColumn<QString>("buttons");
+  QTest::newRow("Engine without permission to run")
+      << QByteArray("#!/bin/sh\necho never\n") << false << QByteArray()
+      << "morvane could not be run"
+      << "~./morvane: Permission denied"
+      << "1111100000";
+  QTest::newRow("argument list too long for the system")
+      << QByteArray() << true
+      << "morvane {dir}examples/names1.txt {dir}examples/names2.txt --xyz=" +
+             QByteArray(200000, 'x')
+      << "morvane could not be run"
+      << "~./morvane: Argument list too long"
+      << "1111100000";
+  QTest::newRow("ended by a signal") << QByteArray("#!/bin/sh\necho 'ARGV[1]=x'\nkill -KILL $$\n")
+                                     << true << QByteArray() << "morvane ended by signal 9"
+                                     << "ARGV[1]=x\n"
+                                     << "1111100000";
+  QTest::newRow("exit status 3, a warning in the text")
+      << QByteArray("#!/bin/sh\necho 'WARNING: [LOGIC] x'\nexit 3\n") << true << QByteArray()
+      << "morvane ended with exit status 3"
+      << "WARNING: [LOGIC] x\n"
+      << "1111100000";
+  QTest::newRow("status 2 without a report")
+      << QByteArray("#!/bin/sh\necho partial\nexit 2\n") << true << QByteArray()
+      << "morvane ended without its report"
+      << "partial\n"
+      << "1111100000";
+  QTest::newRow("status 1 with a result list but no summary")
+      << QByteArray("#!/bin/sh\necho '-> Result files:'\nexit 1\n") << true << QByteArray()
+      << "morvane ended without its report"
+      << "-> Result files:\n"
+      << "1111100000";
+  // The Engine's own texts that end with 0 and print no summary are judged by their markers.
+  QTest::newRow("help text of the real Engine")
+      << QByteArray() << true
+      << QByteArray("morvane {dir}examples/names1.txt {dir}examples/names2.txt --help") << ""
+      << "~USAGE: morvane <file1> <file2> [options]"
+      << "1111101111";
+}
+
+void MainWindowTest::runsThatAreNotTheEnginesReport() {
+  QFETCH(QByteArray, stand_in);
+  QFETCH(bool, executable);
+  QFETCH(QByteArray, batch_line);
+  QFETCH(QString, label);
+  QFETCH(QString, output);
+  QFETCH(QString, buttons);
+  Fixture f;
+  f.show();
+  f.run();  // an earlier run leaves its result files
+  QCOMPARE(f.button_states(), QStringLiteral("1111101111"));
+  if (!stand_in.isEmpty()) put_stand_in_engine(f, stand_in, executable);
+  if (!batch_line.isEmpty()) {
+    load_batch_line(f, batch_line.replace("{dir}", f.form->exedir().toUtf8()));
+    QVERIFY2(f.desktop.messages.isEmpty(), qPrintable(f.desktop.messages.join('\n')));
+  }
+  f.run();
+
+  QVERIFY2(f.desktop.messages.isEmpty(), qPrintable(f.desktop.messages.join('\n')));
+  if (output.startsWith('~')) {
+    QVERIFY2(f.output().contains(output.mid(1)), qPrintable(f.output()));
+  } else {
+    QCOMPARE(f.output(), output);
+  }
+  QCOMPARE(f.button_states(), buttons);
+  QVERIFY(!f.temp_files_exist());
+  if (label.isEmpty()) {
+    QVERIFY2(kDurationLabel.match(f.label()).hasMatch(), qPrintable(f.label()));
+    QCOMPARE(f.output_colour(), kMoneyGreen);
+    return;
+  }
+  QCOMPARE(f.label(), label);
+  QCOMPARE(f.output_colour(), kRed);
+  QCOMPARE(f.bold_lines(), QStringList{});
+  const QString screenshots = qEnvironmentVariable("MORVANE_SCREENSHOT_DIR");
+  if (!screenshots.isEmpty() && label.contains("signal")) {
+    QDir().mkpath(screenshots);
+    QVERIFY(f.form->grab().save(screenshots + "/engine_ended_by_signal.png"));
+  }
+}
+
+void MainWindowTest::resultTextThatCannotBeRead() {
+  Fixture f;
+  f.show();
+  // The stand-in leaves a folder where the window reads the captured text.
+  put_stand_in_engine(f, "#!/bin/sh\nrm -f morvaneGI_result.txt\nmkdir morvaneGI_result.txt\n");
+  f.run();
+  QCOMPARE(f.desktop.messages, QStringList{"file morvaneGI_result.txt could not be loaded!"});
+  QCOMPARE(f.label(), QStringLiteral("morvaneGI_result.txt could not be read"));
+  QCOMPARE(f.button_states(), QStringLiteral("0000000000"));
+  QVERIFY(!f.form->running());
+}
+
+// A long run (a chunk file for every record) closed while the Engine writes its chunk files:
+// the window closes once the Engine has ended, and the Engine removed its files.
+void MainWindowTest::closingTheWindowEndsTheEngine() {
+  Fixture f;
+  f.show();
+  const QString dir = f.form->exedir();
+  QByteArray lines1;
+  QByteArray lines2;
+  for (int i = 0; i < 20000; ++i) {
+    lines1 += "k" + QByteArray::number(i * 7 % 100003) + "\tv\n";
+    lines2 += "k" + QByteArray::number(i * 11 % 100003) + "\tv\n";
+  }
+  write_file(dir + "big1.txt", lines1);
+  write_file(dir + "big2.txt", lines2);
+  f.control<QLineEdit>("edtfile1")->setText(dir + "big1.txt");
+  f.control<QLineEdit>("edtfile2")->setText(dir + "big2.txt");
+  f.control<QPlainTextEdit>("Memo1")->setPlainText("--fs=\\t --value=1 --largefiles=1b");
+  f.start();
+  QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir).entryList({"$*$"}, QDir::Files).isEmpty(), 60000);
+  const QStringList engine = processes_working_in(dir);
+  QCOMPARE(engine.size(), 1);
+  QVERIFY(f.form->running());
+
+  QVERIFY(f.form->close());
+  QVERIFY(!f.form->running());
+  QCOMPARE(processes_working_in(dir), QStringList{});
+  QVERIFY(!QFileInfo::exists("/proc/" + engine.front()));  // ended and reaped
+  QCOMPARE(result_and_temporary_files(dir), QStringList{});
+  QVERIFY(!f.temp_files_exist());
 }
 
 }  // namespace morvane

@@ -8,6 +8,17 @@ namespace {
 
 constexpr qsizetype kScannedCharacters = 10000;
 
+const char* const kErrorMarkers[] = {"ERROR:", ": error", ": fatal error"};
+
+// Whether `text` holds the Engine's summary or one of its error markers anywhere.
+bool holds_report(const QString& text) {
+  if (text.contains(QStringLiteral("*** Statistics ***"))) return true;
+  for (const char* marker : kErrorMarkers) {
+    if (text.contains(QLatin1String(marker), Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 qsizetype find_marker(const QString& text, const QString& marker) {
@@ -23,7 +34,7 @@ OutcomeScan scan_outcome(const QString& text) {
     return -1;
   };
   OutcomeScan scan;
-  if ((scan.found = first_of({"ERROR:", ": error", ": fatal error"})) >= 0) {
+  if ((scan.found = first_of({kErrorMarkers[0], kErrorMarkers[1], kErrorMarkers[2]})) >= 0) {
     scan.runoutcome = kOutcomeError;
   } else if ((scan.found = first_of({"WARNING:", ": warning", ": note"})) >= 0) {
     scan.runoutcome = kOutcomeWarning;
@@ -31,6 +42,29 @@ OutcomeScan scan_outcome(const QString& text) {
     scan.found = first_of({"-> Result files"});
   }
   return scan;
+}
+
+QString failed_run_label(const EngineEnd& end, const QString& captured,
+                         const QString& engine_name) {
+  switch (end.kind) {
+    case EngineEnd::kNotRun:
+      return engine_name + QStringLiteral(" could not be run");
+    case EngineEnd::kSignalled:
+      return engine_name + QStringLiteral(" ended by signal ") + QString::number(end.value);
+    case EngineEnd::kExited:
+      break;
+  }
+  if (end.value < 0 || end.value > 2) {
+    // A status of the system's own (a Windows exception code) reads best in hexadecimal.
+    const QString status = end.value > 0xFFFF
+                               ? QStringLiteral("0x") + QString::number(end.value, 16).toUpper()
+                               : QString::number(end.value);
+    return engine_name + QStringLiteral(" ended with exit status ") + status;
+  }
+  if (end.value != 0 && !holds_report(captured)) {
+    return engine_name + QStringLiteral(" ended without its report");
+  }
+  return {};
 }
 
 }  // namespace morvane

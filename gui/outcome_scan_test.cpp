@@ -35,5 +35,55 @@ TEST(OutcomeScan, Table) {
   }
 }
 
+// A run whose text is not the Engine's report is judged by how it ended; every other run by its
+// markers (an empty label).
+TEST(OutcomeScan, FailedRunLabel) {
+  const QString report = "ARGV[1]=a\n*** Statistics ***\n-> Result files:\n";
+  const QString usage_error = "ERROR: [WRONG USAGE] option not allowed: --x=1\n";
+  const QString help = "morvane.exe - Compare two lists based on a key\nUSAGE: morvane ...\n";
+  const QString shell = "morvaneGI_execute.sh: 1: exec: ./morvane: Argument list too long\n";
+  struct Case {
+    const char* name;
+    EngineEnd end;
+    QString captured;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"clean run", {EngineEnd::kExited, 0}, report, ""},
+      {"keys in one file only", {EngineEnd::kExited, 1}, report, ""},
+      {"usage error", {EngineEnd::kExited, 2}, usage_error, ""},
+      {"fatal error of any case", {EngineEnd::kExited, 2}, "morvane: Fatal Error: disk full", ""},
+      {"help text ends with 0", {EngineEnd::kExited, 0}, help, ""},
+      {"empty text with 0", {EngineEnd::kExited, 0}, "", ""},
+      {"not run, even with a report", {EngineEnd::kNotRun, 0}, report, "morvane could not be run"},
+      {"signal", {EngineEnd::kSignalled, 9}, report, "morvane ended by signal 9"},
+      {"status 3", {EngineEnd::kExited, 3}, usage_error, "morvane ended with exit status 3"},
+      {"negative status", {EngineEnd::kExited, -1}, "", "morvane ended with exit status -1"},
+      {"exception code",
+       {EngineEnd::kExited, 0xC0000005},
+       "",
+       "morvane ended with exit status 0xC0000005"},
+      {"status 2 without a report",
+       {EngineEnd::kExited, 2},
+       shell,
+       "morvane ended without its report"},
+      {"status 1 without a report",
+       {EngineEnd::kExited, 1},
+       "",
+       "morvane ended without its report"},
+      {"error marker past the scanned part still is a report",
+       {EngineEnd::kExited, 2},
+       QString(20000, QLatin1Char('.')) + usage_error,
+       ""},
+      {"summary must be exact",
+       {EngineEnd::kExited, 1},
+       "*** statistics ***",
+       "morvane ended without its report"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failed_run_label(c.end, c.captured, "morvane").toStdString(), c.label) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace morvane

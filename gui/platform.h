@@ -5,9 +5,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
-class QProcess;
+#include "gui/outcome_scan.h"
 
 namespace morvane {
 
@@ -45,6 +46,23 @@ QByteArray run_script_text(const QString& file1, const QString& file2,
 // Sets `process` up to run the script with `folder` as working folder and no console window:
 // /bin/sh on POSIX, the command processor named by COMSPEC with "/C" on Windows.
 void prepare_run_script(QProcess& process, const QString& folder);
+
+// Starts the run that `process` was set up for so that end_run can end everything it starts: on
+// POSIX in a process group of its own (the script's shell replaces itself with the Engine, so the
+// process is the Engine); on Windows in a job object.
+void start_run(QProcess& process);
+
+// Ends a run under way and returns when it has ended. On POSIX the group gets SIGTERM, which the
+// Engine answers by removing the files of the run before it ends; whatever is left after a few
+// seconds is killed. On Windows the job is terminated: the Engine gets no chance to clean up, and
+// the next run removes what it left.
+void end_run(QProcess& process);
+
+// How the Engine ended, from what `process` reports when it has finished. POSIX: the shell exits
+// with 126 when it found the Engine but could not start it (no permission, an argument list too
+// long), 127 when it did not find it, and reports a child ended by signal N as 128 + N. Windows:
+// the command processor exits with 9009 when it could not find or start a command.
+EngineEnd engine_end(QProcess::ExitStatus status, int exit_code);
 
 // Decodes a captured text: a UTF-8 or UTF-16 byte-order mark decides where there is one,
 // otherwise the locale's encoding. Line ends (CR LF, lone CR) become single line feeds.

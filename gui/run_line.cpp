@@ -65,8 +65,8 @@ QString batch_run_line(const QString& file1, const QString& file2,
 
 QString posix_run_line(const QString& file1, const QString& file2,
                        const QString& options_box_text) {
-  QString line =
-      QStringLiteral("./morvane ") + shell_quoted(file1) + QLatin1Char(' ') + shell_quoted(file2);
+  QString line = QStringLiteral("exec ./morvane ") + shell_quoted(file1) + QLatin1Char(' ') +
+                 shell_quoted(file2);
   for (const QString& word : option_words(options_box_text)) {
     line += QLatin1Char(' ') + shell_quoted(word);
   }

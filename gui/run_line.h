@@ -36,7 +36,9 @@ QString shell_quoted(const QString& text);
 // The Windows batch line: morvane.exe "F1" "F2" [options] >morvaneGI_result.txt 2>&1, CR LF.
 QString batch_run_line(const QString& file1, const QString& file2, const QString& options_box_text);
 
-// The POSIX script line: ./morvane and every argument single-quoted, then the redirection, LF.
+// The POSIX script line: exec ./morvane and every argument single-quoted, then the redirection,
+// LF. The shell replaces itself with the Engine, so that the process the window started is the
+// Engine: its exit status or signal and its end are the Engine's own.
 QString posix_run_line(const QString& file1, const QString& file2, const QString& options_box_text);
 
 }  // namespace morvane

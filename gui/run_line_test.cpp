@@ -64,10 +64,10 @@ TEST(RunLine, BatchLine) {
 TEST(RunLine, PosixLineQuotesEveryWord) {
   EXPECT_EQ(
       posix_run_line("/d/a b.txt", "/d/it's.txt", "--fs=^| --x=$(touch pwned);`id`").toStdString(),
-      "./morvane '/d/a b.txt' '/d/it'\\''s.txt' '--fs=|' '--x=$(touch' 'pwned);`id`'"
+      "exec ./morvane '/d/a b.txt' '/d/it'\\''s.txt' '--fs=|' '--x=$(touch' 'pwned);`id`'"
       " >morvaneGI_result.txt 2>&1\n");
   EXPECT_EQ(posix_run_line("a", "b", "").toStdString(),
-            "./morvane 'a' 'b' >morvaneGI_result.txt 2>&1\n");
+            "exec ./morvane 'a' 'b' >morvaneGI_result.txt 2>&1\n");
   EXPECT_EQ(shell_quoted("").toStdString(), "''");
 }
 
