@@ -5,9 +5,23 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
 #include <QUrl>
 
 namespace morvane {
+
+QtDesktopServices::QtDesktopServices() {
+#ifndef Q_OS_WIN
+  // Every later settings object of the user's scope (the dialogs' own) lands in that folder. If
+  // no folder could be made, a place under which no file can be created keeps them from anywhere
+  // else. (On Windows the user settings are the registry, which this does not redirect.)
+  const QString folder =
+      dialog_state_.isValid() ? dialog_state_.path() : QStringLiteral("/dev/null");
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, folder);
+  }
+#endif
+}
 
 bool QtDesktopServices::open_path(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

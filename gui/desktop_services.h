@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 class QWidget;
 
@@ -42,14 +43,21 @@ class DesktopServices {
   virtual FileChoice choose_file(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
-// The desktop as the toolkit offers it.
+// The desktop as the toolkit offers it. The window keeps nothing between runs: the file dialogs,
+// which save their last folder and history through the toolkit's user settings when they close,
+// keep them in a folder of this object's own, removed with it (on POSIX, where the user settings
+// are files).
 class QtDesktopServices : public DesktopServices {
  public:
+  QtDesktopServices();
   bool open_path(const QString& path) override;
   bool open_with(QWidget* parent, const QString& path) override;
   void show_message(QWidget* parent, const QString& text) override;
   void show_warning(QWidget* parent, const QString& title, const QString& text) override;
   FileChoice choose_file(QWidget* parent, const FileDialogRequest& request) override;
+
+ private:
+  QTemporaryDir dialog_state_;
 };
 
 }  // namespace morvane

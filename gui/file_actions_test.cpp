@@ -3,11 +3,14 @@
 // report through the context menu, and files dropped on the window. Dialogs, message boxes and
 // every program that would open are the recording fake's; the runs use the real Engine.
 #include <QApplication>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
@@ -93,6 +96,17 @@ bool injected_anything(const Fixture& f) {
 class FileActionsTest : public QObject {
   Q_OBJECT
 
+ public:
+  // Before the application starts. The file dialogs would keep their state in the user's
+  // configuration folder, which the toolkit finds once per program from HOME: the tests run with
+  // a fresh one.
+  static void initMain() {
+    static QTemporaryDir home;
+    if (!home.isValid()) qFatal("no folder for HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+
  private slots:
   void saveThenLoad_data();
   void saveThenLoad();
@@ -105,6 +119,7 @@ class FileActionsTest : public QObject {
   void openFileNamedInTheReport_data();
   void openFileNamedInTheReport();
   void drops();
+  void fileDialogsKeepNothing();
 };
 
 // Names and the batch file are relative to the program folder ({dir} in the saved line).
@@ -636,6 +651,51 @@ void FileActionsTest::drops() {
   QCOMPARE(field(f, "edtfile1"), dir + "a.txt");
   QVERIFY(f.output().startsWith("Batch file to load:\n" + dir + "job.sh\n"));
   QCOMPARE(f.desktop.dialogs.size(), size_t{1});
+}
+
+// The toolkit's own dialogs, shown and closed: nothing is written under the user's home.
+void FileActionsTest::fileDialogsKeepNothing() {
+  Fixture f;
+  f.show();
+  QtDesktopServices desktop;
+  // Cancels the next file dialog once it is shown. A dialog keeps its state when it closes,
+  // whichever way.
+  const auto cancel_dialog = [] {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      timer->deleteLater();
+      dialog->reject();
+    });
+    timer->start(20);
+  };
+  FileDialogRequest open;
+  open.name = "OpenDialog1";
+  open.filter = input_file_filter();
+  open.initial_folder = f.path("examples");
+  cancel_dialog();
+  QCOMPARE(desktop.choose_file(f.form.get(), open).outcome, FileChoice::kCancelled);
+  FileDialogRequest save;
+  save.name = "SaveDialog1";
+  save.save = true;
+  save.filter = batch_save_filter();
+  save.proposed_name = "morvaneGI_cmd";
+  save.default_suffix = batch_default_suffix();
+  cancel_dialog();
+  QCOMPARE(desktop.choose_file(f.form.get(), save).outcome, FileChoice::kCancelled);
+  // "Open with..." asks for the program with the toolkit's own dialog helper.
+  cancel_dialog();
+  QVERIFY(desktop.open_with(f.form.get(), f.path("examples/names1.txt")));
+
+  QStringList written;
+  for (QDirIterator it(qEnvironmentVariable("HOME"),
+                       QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+       it.hasNext();) {
+    written << it.next();
+  }
+  QCOMPARE(written, QStringList{});
 }
 
 }  // namespace morvane
