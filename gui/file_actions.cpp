@@ -22,6 +22,7 @@
 #include "gui/platform.h"
 #include "gui/report_file_name.h"
 #include "gui/run_line.h"
+#include "gui/text_wrap.h"
 
 namespace morvane {
 
@@ -35,6 +36,9 @@ bool is_file(const QString& path) { return QFileInfo(path).isFile(); }
 // Adds `text` to the output box as plain text (never read as markup, never taking the format of
 // the text before it) after a line break.
 void append_line(QTextEdit* box, const QString& text) {
+  if (wrap_mode_for(text) == QTextOption::WrapAnywhere) {
+    box->setWordWrapMode(QTextOption::WrapAnywhere);
+  }
   QTextCursor cursor(box->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(QStringLiteral("\n") + text, QTextCharFormat());
@@ -209,6 +213,7 @@ void TForm1::load_batch_file() {
   edtfile1->setText(parts->file1);
   edtfile2->setText(parts->file2);
   edtfileChange();  // also when the fields already held these names
+  set_wrap_mode_for(Memo1, parts->options);
   Memo1->setPlainText(parts->options);
   ClearButton->setEnabled(true);
 }

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,6 +121,8 @@ class FileActionsTest : public QObject {
   void openFileNamedInTheReport();
   void drops();
   void fileDialogsKeepNothing();
+  void loadingAVeryLongLine_data();
+  void loadingAVeryLongLine();
 };
 
 // Names and the batch file are relative to the program folder ({dir} in the saved line).
@@ -696,6 +699,55 @@ void FileActionsTest::fileDialogsKeepNothing() {
     written << it.next();
   }
   QCOMPARE(written, QStringList{});
+}
+
+// Batch lines of 200,000 characters: Load and the painting of what it shows take time that grows
+// with the line, not with its square (a long word once took seconds to lay out). The time is
+// shown. It is spent in the toolkit, which the sanitizer build does not instrument, so one bound
+// serves every build: well above the fraction of a second a load takes, well below the seconds
+// that laying out a long word line by line took.
+void FileActionsTest::loadingAVeryLongLine_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<bool>("parsed");
+  constexpr int kLength = 200000;
+  const QByteArray word(kLength, 'x');
+  QTest::newRow("one option word") << "morvane a.txt b.txt --xyz=" + word << true;
+  QTest::newRow("many option words")
+      << "morvane a.txt b.txt " + QByteArray("--x=1 ").repeated(kLength / 6) << true;
+  QTest::newRow("blanks") << "morvane a.txt b.txt" + QByteArray(kLength, ' ') + "x" << true;
+  QTest::newRow("blanks before an almost removed option")
+      << "morvane a.txt b.txt" + QByteArray(kLength, ' ') + "x--largefiles=%LARGEFILESENV%" << true;
+  QTest::newRow("quoted names") << "morvane " + QByteArray("\"a b\" ").repeated(kLength / 6)
+                                << true;
+  QTest::newRow("open quote") << "morvane \"" + word + " b.txt" << true;
+  QTest::newRow("long file name") << "morvane /" + word + " b.txt --header=1" << true;
+  QTest::newRow("one word, not parsed") << "morvane " + word << false;
+}
+
+void FileActionsTest::loadingAVeryLongLine() {
+  QFETCH(QByteArray, line);
+  QFETCH(bool, parsed);
+  Fixture f;
+  f.show();
+  const QString batch_file = f.path("job.sh");
+  write_file(batch_file, line + "\n");
+  QElapsedTimer clock;
+  clock.start();
+  load(f, batch_file);
+  f.form->repaint();
+  QCoreApplication::processEvents();
+  const qint64 elapsed = clock.elapsed();
+  qInfo("Load of a %lld-character line: %lld ms", static_cast<long long>(line.size()),
+        static_cast<long long>(elapsed));
+  QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed) + " ms"));
+  QVERIFY2(f.output().endsWith(QString::fromUtf8(line) +
+                               (parsed ? QString()
+                                       : "\n\nERROR: [PARSING] could not parse the "
+                                         "morvane batch line properly")),
+           qPrintable(f.output().left(200)));
+  // (The error line of a line not parsed lies past the part of the text searched for "ERROR:",
+  // so it is not marked.)
+  if (parsed) QCOMPARE(f.output_colour(), kMoneyGreen);
 }
 
 }  // namespace morvane

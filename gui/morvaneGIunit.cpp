@@ -27,6 +27,7 @@
 #include "gui/desktop_services.h"
 #include "gui/platform.h"
 #include "gui/run_line.h"
+#include "gui/text_wrap.h"
 
 namespace morvane {
 
@@ -405,6 +406,7 @@ void TForm1::set_output_text(const QString& text) {
   // Text replacing the box's content takes the format at the caret, which after markfoundline is
   // bold: each text is loaded plain.
   Richedit1->setCurrentCharFormat(QTextCharFormat());
+  set_wrap_mode_for(Richedit1, text);
   Richedit1->setPlainText(text);
 }
 
