@@ -5,7 +5,8 @@
 // A run writes a one-line script next to the program that starts the Engine with the program's
 // folder as working folder and captures everything it prints in "morvaneGI_result.txt". The
 // Engine runs as a child process while the window stays painted and takes no input; when it
-// ends, the captured text is shown and judged by its markers (see outcome_scan.h).
+// ends, the captured text is shown and judged by how the Engine ended and by its markers (see
+// outcome_scan.h). Closing the window during a run ends the Engine first.
 #pragma once
 
 #include <QElapsedTimer>
