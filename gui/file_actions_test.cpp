@@ -11,11 +11,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
+#include <map>
 
+#include "gui/run_line.h"
 #include "gui/window_test_fixture.h"
 
 namespace morvane {
@@ -87,6 +90,40 @@ bool drop_files(TForm1& form, QWidget* target, const QStringList& files, const Q
   return drop.isAccepted();
 }
 
+// Two lists with a header line, fields separated by `separator`: keys in both, and one key only
+// in each list.
+QByteArray list_file(const QByteArray& separator, const QList<QByteArray>& rows) {
+  QByteArray text = "first_name" + separator + "last_name\n";
+  for (const QByteArray& row : rows) text += QByteArray(row).replace(",", separator) + "\n";
+  return text;
+}
+
+// The files a run leaves in `folder`, by name, but for those named in `own`.
+std::map<QString, QByteArray> result_files(const QString& folder, const QStringList& own) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    if (!own.contains(name)) files[name] = read_file(QDir(folder).filePath(name));
+  }
+  return files;
+}
+
+// The saved file run as the manual says: by sh in the program folder, with that folder on the
+// PATH. Standard output and standard error together.
+QByteArray run_saved_script(const QString& folder, const QString& script, int* status) {
+  QProcess sh;
+  sh.setWorkingDirectory(folder);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("PATH", folder + ":" + environment.value("PATH"));
+  sh.setProcessEnvironment(environment);
+  sh.setProcessChannelMode(QProcess::MergedChannels);
+  sh.start("/bin/sh", {script});
+  if (!sh.waitForFinished(60000) || sh.exitStatus() != QProcess::NormalExit) {
+    qFatal("sh %s did not end normally", qPrintable(script));
+  }
+  *status = sh.exitCode();
+  return sh.readAll();
+}
+
 bool injected_anything(const Fixture& f) {
   return QFileInfo::exists(f.path("pwned")) || QFileInfo::exists(f.path("data/pwned")) ||
          QFileInfo::exists(QStringLiteral("pwned"));
@@ -111,6 +148,8 @@ class FileActionsTest : public QObject {
  private slots:
   void saveThenLoad_data();
   void saveThenLoad();
+  void savedScriptRunsLikeTheWindow_data();
+  void savedScriptRunsLikeTheWindow();
   void loadBatchFiles_data();
   void loadBatchFiles();
   void messageBoxesAndDialogs();
@@ -125,7 +164,9 @@ class FileActionsTest : public QObject {
   void loadingAVeryLongLine();
 };
 
-// Names and the batch file are relative to the program folder ({dir} in the saved line).
+// Names and the batch file are relative to the program folder ({dir} in the saved line). Every
+// word of the saved line is single-quoted for sh; Load gives back options that a run splits into
+// the same words.
 void FileActionsTest::saveThenLoad_data() {
   QTest::addColumn<QString>("file1");
   QTest::addColumn<QString>("file2");
@@ -138,50 +179,72 @@ void FileActionsTest::saveThenLoad_data() {
       << "data/names2.txt"
       << "data/job.sh"
       << "--fs=\\t --key=fname=last_name --header=1 --value=1"
-      << "morvane names1.txt names2.txt --fs=\\t --key=fname=last_name --header=1 --value=1"
+      << "morvane 'names1.txt' 'names2.txt' '--fs=\\t' '--key=fname=last_name' '--header=1' "
+         "'--value=1'"
       << "--fs=\\t --key=fname=last_name --header=1 --value=1";
-  QTest::newRow("batch file elsewhere: full names in quotes")
+  QTest::newRow("batch file elsewhere: full names")
       << "data/names1.txt"
       << "data/names2.txt"
       << "job.sh"
       << "--header=1"
-      << "morvane \"{dir}data/names1.txt\" \"{dir}data/names2.txt\" --header=1"
+      << "morvane '{dir}data/names1.txt' '{dir}data/names2.txt' '--header=1'"
       << "--header=1";
   QTest::newRow("files in two folders, blanks, no options")
       << "my data/list 1.txt"
       << "data/list2.txt"
       << "data/job.sh"
       << ""
-      << "morvane \"{dir}my data/list 1.txt\" \"{dir}data/list2.txt\" "
+      << "morvane '{dir}my data/list 1.txt' '{dir}data/list2.txt'"
       << "";
   QTest::newRow("bare name with a blank, options trimmed")
       << "data/list 1.txt"
       << "data/list2.txt"
       << "data/my job.sh"
       << " \t --header=1  \n"
-      << "morvane \"list 1.txt\" list2.txt --header=1"
+      << "morvane 'list 1.txt' 'list2.txt' '--header=1'"
       << "--header=1";
   QTest::newRow("folder names differing in case only")
       << "Data/a.txt"
       << "data/b.txt"
       << "data/job.sh"
       << "--header=1"
-      << "morvane \"{dir}Data/a.txt\" \"{dir}data/b.txt\" --header=1"
+      << "morvane '{dir}Data/a.txt' '{dir}data/b.txt' '--header=1'"
       << "--header=1";
+  QTest::newRow("names with quotes, $( ) and >")
+      << "it's $(touch pwned) >x.txt"
+      << "a \"b\" `touch pwned`;c.txt"
+      << "job.sh"
+      << "--header=1"
+      << "morvane 'it'\\''s $(touch pwned) >x.txt' 'a \"b\" `touch pwned`;c.txt' '--header=1'"
+      << "--header=1";
+  QTest::newRow("separators in apostrophes")
+      << "a.txt"
+      << "b.txt"
+      << "job.sh"
+      << "--fs='\\t' --fs2=';'"
+      << "morvane 'a.txt' 'b.txt' '--fs='\\''\\t'\\''' '--fs2='\\'';'\\'''"
+      << "--fs='\\t' --fs2=';'";
   QTest::newRow("options with quotes and shell characters")
       << "data/a.txt"
       << "data/b.txt"
       << "data/job.sh"
-      << "--fs=\"; \" --xyz='a b' $(touch pwned) `touch pwned` a&&b|c;touch pwned %PATH% ^&"
-      << "morvane a.txt b.txt --fs=\"; \" --xyz='a b' $(touch pwned) `touch pwned` "
-         "a&&b|c;touch pwned %PATH% ^&"
-      << "--fs=\"; \" --xyz='a b' $(touch pwned) `touch pwned` a&&b|c;touch pwned %PATH% ^&";
+      << "--fs=\"; \" --xyz='a b' $(touch pwned) `touch pwned` a&&b|c;touch pwned %PATH% ^& >x"
+      << "morvane 'a.txt' 'b.txt' '--fs=; ' '--xyz='\\''a' 'b'\\''' '$(touch' 'pwned)' "
+         "'`touch' 'pwned`' 'a&&b|c;touch' 'pwned' '%PATH%' '&' '>x'"
+      << "\"--fs=; \" --xyz='a b' $(touch pwned) `touch pwned` a&&b|c;touch pwned %PATH% & >x";
+  QTest::newRow("escapes of the options box are read once")
+      << "a.txt"
+      << "b.txt"
+      << "job.sh"
+      << "--fs=^| 50%% --x=^^^& \"\" --y=\"a\\\"b\" --z=\\\\\\\" %%%"
+      << "morvane 'a.txt' 'b.txt' '--fs=|' '50%' '--x=^&' '' '--y=a\"b' '--z=\\\"' '%%'"
+      << "--fs=| 50% --x=^^& \"\" \"--y=a\\\"b\" \"--z=\\\\\\\"\" %%%%";
   QTest::newRow("options on two lines are one command line")
       << "data/a.txt"
       << "data/b.txt"
       << "data/job.sh"
       << "--header=1\n;touch pwned"
-      << "morvane a.txt b.txt --header=1;touch pwned"
+      << "morvane 'a.txt' 'b.txt' '--header=1;touch' 'pwned'"
       << "--header=1;touch pwned";
 }
 
@@ -230,8 +293,76 @@ void FileActionsTest::saveThenLoad() {
   QCOMPARE(field(f, "edtfile1"), dir + file1);
   QCOMPARE(field(f, "edtfile2"), dir + file2);
   QCOMPARE(options(f), loaded);
+  QCOMPARE(option_words(options(f)), option_words(typed));
   QCOMPARE(f.output(), "Batch file to load:\n" + batch_file + "\n\nBatch line loaded:\n" + saved);
   QVERIFY(!injected_anything(f));
+}
+
+// Save, then the saved file run by sh in the program folder: the Engine gets what the window's
+// own run hands it (its report is the same) and leaves the same result files, byte for byte;
+// nothing in a name or an option runs as a command. Load takes the file back. The inputs have
+// names with blanks, quotes, $( ) and >, and lie in the program folder (bare names in the saved
+// line) or in a folder of their own (full names).
+void FileActionsTest::savedScriptRunsLikeTheWindow_data() {
+  QTest::addColumn<QString>("folder");        // of the inputs, in the program folder
+  QTest::addColumn<QByteArray>("separator");  // of the fields in the inputs
+  QTest::addColumn<QString>("fs");            // the separator option typed
+  QTest::newRow("the window's own separator, bare names") << "" << QByteArray("\t") << "--fs=\\t";
+  QTest::newRow("a separator in apostrophes, names in a folder with quotes, $( ) and >")
+      << "d'x $(touch pwned) >y" << QByteArray("';'") << "--fs=';'";
+  QTest::newRow("a tab in apostrophes") << "" << QByteArray("'\t'") << "--fs='\\t'";
+  QTest::newRow("a caret escape") << "" << QByteArray("|") << "--fs=^|";
+  QTest::newRow("a doubled percent sign") << "lists" << QByteArray("%") << "--fs=%%";
+  QTest::newRow("a blank in double quotes") << "" << QByteArray("; ") << "--fs=\"; \"";
+}
+
+void FileActionsTest::savedScriptRunsLikeTheWindow() {
+  QFETCH(QString, folder);
+  QFETCH(QByteArray, separator);
+  QFETCH(QString, fs);
+  Fixture f({"__debug__"});  // keeps the window's captured output
+  f.show();
+  const QString dir = f.form->exedir();
+  const QString inputs = folder.isEmpty() ? dir : dir + folder + "/";
+  const QString name1 = "it's a $(touch pwned) >1.txt";
+  const QString name2 = "b `touch pwned` \"2\";x.txt";
+  write_file(inputs + name1, list_file(separator, {"ann,smith", "bob,jones", "cy,brown"}));
+  write_file(inputs + name2, list_file(separator, {"dee,smith", "eve,young", "fay,jones"}));
+  const QString keys = " --key=fname=last_name --header=1 --value=1";
+  f.control<QLineEdit>("edtfile1")->setText(inputs + name1);
+  f.control<QLineEdit>("edtfile2")->setText(inputs + name2);
+  f.control<QPlainTextEdit>("Memo1")->setPlainText(fs + keys);
+  const QString script = "morvaneGI_cmd.sh";
+  f.desktop.choose(dir + script);
+  click(f, "SaveButton");
+  QVERIFY2(f.desktop.messages.isEmpty(), qPrintable(f.desktop.messages.join('\n')));
+
+  f.run();
+  QCOMPARE(f.output_colour(), kMoneyGreen);
+  const QStringList own = {
+      name1, name2, engine_file_name(), script, run_script_name(), "morvaneGI_result.txt"};
+  const std::map<QString, QByteArray> by_window = result_files(dir, own);
+  // The fields were found: the separator reached the Engine as meant.
+  QCOMPARE(by_window.at("file1_and_file2.txt"), QByteArray("jones\r\nsmith\r\n"));
+  // The report names the inputs as the line does: in full for the window, bare in the script.
+  const QByteArray window_report =
+      read_file(dir + "morvaneGI_result.txt").replace(dir.toUtf8(), "");
+  for (const auto& [name, bytes] : by_window) QVERIFY(QFile::remove(dir + name));
+
+  int status = -1;
+  const QByteArray printed = run_saved_script(dir, script, &status).replace(dir.toUtf8(), "");
+  QCOMPARE(printed, window_report);
+  QCOMPARE(status, 1);  // a key only in one list
+  QVERIFY(result_files(dir, own) == by_window);
+  QVERIFY(!injected_anything(f));
+
+  f.control<QLineEdit>("edtfile1")->setText("other1");
+  f.control<QLineEdit>("edtfile2")->clear();
+  f.control<QPlainTextEdit>("Memo1")->setPlainText("--other=1");
+  load(f, dir + script);
+  QCOMPARE(field(f, "edtfile1"), inputs + name1);
+  QCOMPARE(field(f, "edtfile2"), inputs + name2);
+  QCOMPARE(option_words(options(f)), option_words(fs + keys));
 }
 
 // A batch file job.bat in the program folder ({dir}) and what Load makes of it.
@@ -274,11 +405,33 @@ void FileActionsTest::loadBatchFiles_data() {
       << "{dir}c d.txt"
       << ""
       << "";
-  QTest::newRow("apostrophes do not hold blanks together")
+  QTest::newRow("a name in apostrophes holds blanks: the line is read as sh reads it")
       << QByteArray("morvane 'a b.txt' c.txt\n") << "morvane 'a b.txt' c.txt"
+      << "{dir}a b.txt"
+      << "{dir}c.txt"
+      << ""
+      << "";
+  QTest::newRow("sh line written by hand: quotes, backslashes, redirections")
+      << QByteArray(
+             "morvane 'a b.txt' \"c d.txt\" --fs=';' \"--x=a b\" it\\'s '>' $y 2>err.txt >out\n")
+      << "morvane 'a b.txt' \"c d.txt\" --fs=';' \"--x=a b\" it\\'s '>' $y 2>err.txt >out"
+      << "{dir}a b.txt"
+      << "{dir}c d.txt"
+      << "--fs=; \"--x=a b\" it's > $y"
+      << "";
+  QTest::newRow("sh line with a quote left open: read as a batch line")
+      << QByteArray("morvane 'a b.txt' c.txt --x='open >out\n")
+      << "morvane 'a b.txt' c.txt --x='open >out"
       << "{dir}'a"
       << "{dir}b.txt'"
-      << "c.txt"
+      << "c.txt --x='open"
+      << "";
+  QTest::newRow("names without apostrophes: options as typed, up to the first >")
+      << QByteArray("morvane a.txt \"b c.txt\" --fs=\\t --x='a b' --y='>' --z=1\n")
+      << "morvane a.txt \"b c.txt\" --fs=\\t --x='a b' --y='>' --z=1"
+      << "{dir}a.txt"
+      << "{dir}b c.txt"
+      << "--fs=\\t --x='a b' --y='"
       << "";
   QTest::newRow("apostrophes and mixed quotes are removed")
       << QByteArray("morvane 'a.txt' \"b.txt'\n") << "morvane 'a.txt' \"b.txt'"
@@ -720,6 +873,12 @@ void FileActionsTest::loadingAVeryLongLine_data() {
   QTest::newRow("quoted names") << "morvane " + QByteArray("\"a b\" ").repeated(kLength / 6)
                                 << true;
   QTest::newRow("open quote") << "morvane \"" + word + " b.txt" << true;
+  QTest::newRow("single-quoted words")
+      << "morvane 'a' 'b' " + QByteArray("'--x=1' ").repeated(kLength / 8) << true;
+  QTest::newRow("single-quoted name with quotes inside")
+      << "morvane '" + QByteArray("x'\\''").repeated(kLength / 5) + "' b.txt" << true;
+  QTest::newRow("open single quote") << "morvane '" + word + " b.txt" << true;
+  QTest::newRow("open single quote in the options") << "morvane 'a' 'b' '" + word << true;
   QTest::newRow("long file name") << "morvane /" + word + " b.txt --header=1" << true;
   QTest::newRow("one word, not parsed") << "morvane " + word << false;
 }

@@ -70,6 +70,7 @@ bool same_folder_text(const QString& folder1, const QString& folder2) {
 QString input_file_filter() {
   return QStringLiteral("all files (*.*);;csv files (*.CSV);;text files (*.TXT)");
 }
+BatchForm batch_form() { return BatchForm::kCommandProcessor; }
 QString batch_load_filter() { return QStringLiteral("batch files (*.bat *.cmd)"); }
 QString batch_save_filter() { return QStringLiteral("batch files (*.bat)"); }
 QString batch_default_suffix() { return QStringLiteral("bat"); }
@@ -174,6 +175,7 @@ bool same_folder_text(const QString& folder1, const QString& folder2) { return f
 QString input_file_filter() {
   return QStringLiteral("all files (*);;csv files (*.csv *.CSV);;text files (*.txt *.TXT)");
 }
+BatchForm batch_form() { return BatchForm::kShell; }
 QString batch_load_filter() { return QStringLiteral("batch files (*.sh *.bat *.cmd)"); }
 QString batch_save_filter() { return QStringLiteral("batch files (*.sh *.bat)"); }
 QString batch_default_suffix() { return QStringLiteral("sh"); }

@@ -25,6 +25,12 @@ bool same_folder_text(const QString& folder1, const QString& folder2);
 QByteArray console_encoded(const QString& text);
 QString console_decoded(const QByteArray& bytes);
 
+// The form of the batch files Save writes: a line for /bin/sh with every word single-quoted on
+// POSIX, a line for the command processor with the options as typed on Windows. Load reads this
+// platform's form and, on POSIX, the command processor's too.
+enum class BatchForm { kCommandProcessor, kShell };
+BatchForm batch_form();
+
 // File dialog filters and the batch files' line end and default extension on this platform.
 QString input_file_filter();
 QString batch_load_filter();

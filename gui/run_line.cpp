@@ -1,6 +1,7 @@
 #include "gui/run_line.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "engine/common/command_line_split.h"
 
@@ -9,6 +10,56 @@ namespace morvane {
 namespace {
 
 const QString kRedirection = QStringLiteral(" >morvaneGI_result.txt 2>&1");
+
+// The characters that a caret before them escapes for the command processor.
+bool is_escapable(QChar c) {
+  return c == QLatin1Char('"') || c == QLatin1Char('&') || c == QLatin1Char('|') ||
+         c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('^');
+}
+
+// `word` as the Windows splitting rules read it back as one argument: inside double quotes a run
+// of backslashes is doubled before a double quote (which gets one more) and before the closing
+// quote; elsewhere backslashes stand for themselves.
+QString windows_quoted(const QString& word) {
+  const bool needs_quotes = word.isEmpty() || std::any_of(word.begin(), word.end(), [](QChar c) {
+                              return c.unicode() <= ' ' || c == QLatin1Char('"');
+                            });
+  if (!needs_quotes) return word;
+  QString quoted = QStringLiteral("\"");
+  qsizetype backslashes = 0;
+  for (const QChar c : word) {
+    if (c == QLatin1Char('\\')) {
+      ++backslashes;
+      continue;
+    }
+    const qsizetype written = c == QLatin1Char('"') ? backslashes * 2 + 1 : backslashes;
+    quoted += QString(written, QLatin1Char('\\')) + c;
+    backslashes = 0;
+  }
+  return quoted + QString(backslashes * 2, QLatin1Char('\\')) + QLatin1Char('"');
+}
+
+// Protects `text` against the reading of the options box before it is split: a caret that the
+// unescaping would take for an escape is doubled, and so is a run of percent signs that reading
+// "%%" as "%" would shorten (a lone one stays).
+QString protected_from_unescaping(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('^')) {
+      out += c;
+      if (i + 1 < text.size() && is_escapable(text[i + 1])) out += c;
+    } else if (c == QLatin1Char('%')) {
+      qsizetype run = 1;
+      while (i + run < text.size() && text[i + run] == QLatin1Char('%')) ++run;
+      out += QString(run == 1 ? 1 : run * 2, QLatin1Char('%'));
+      i += run - 1;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -48,6 +99,12 @@ QStringList option_words(const QString& options_box_text) {
   return words;
 }
 
+QString options_text_for_words(const QStringList& words) {
+  QStringList texts;
+  for (const QString& word : words) texts.append(protected_from_unescaping(windows_quoted(word)));
+  return texts.join(QLatin1Char(' '));
+}
+
 QString shell_quoted(const QString& text) {
   QString quoted = text;
   quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
@@ -63,14 +120,19 @@ QString batch_run_line(const QString& file1, const QString& file2,
   return line + kRedirection + QStringLiteral("\r\n");
 }
 
+QString shell_arguments(const QString& file1, const QString& file2,
+                        const QString& options_box_text) {
+  QString arguments = shell_quoted(file1) + QLatin1Char(' ') + shell_quoted(file2);
+  for (const QString& word : option_words(options_box_text)) {
+    arguments += QLatin1Char(' ') + shell_quoted(word);
+  }
+  return arguments;
+}
+
 QString posix_run_line(const QString& file1, const QString& file2,
                        const QString& options_box_text) {
-  QString line = QStringLiteral("exec ./morvane ") + shell_quoted(file1) + QLatin1Char(' ') +
-                 shell_quoted(file2);
-  for (const QString& word : option_words(options_box_text)) {
-    line += QLatin1Char(' ') + shell_quoted(word);
-  }
-  return line + kRedirection + QLatin1Char('\n');
+  return QStringLiteral("exec ./morvane ") + shell_arguments(file1, file2, options_box_text) +
+         kRedirection + QLatin1Char('\n');
 }
 
 }  // namespace morvane

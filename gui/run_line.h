@@ -6,7 +6,8 @@
 // mean the same arguments. The Windows batch line escapes every special character exactly once,
 // so the command processor hands the Engine the options as meant. On POSIX the same arguments
 // are worked out here instead (the Windows splitting rules applied to the unescaped text) and
-// each is single-quoted for /bin/sh, so no text from the window can run as a command.
+// each is single-quoted for /bin/sh, so no text from the window can run as a command. A saved
+// shell script quotes its words the same way, and Load turns words back into options box text.
 #pragma once
 
 #include <QString>
@@ -30,8 +31,19 @@ QString batch_options_text(const QString& options_box_text);
 // with "%%" read as "%", split by the Windows command-line rules.
 QStringList option_words(const QString& options_box_text);
 
+// The options box text that option_words turns back into `words`. A word is written bare, or in
+// double quotes by the Windows rules when it is empty or holds a blank, a control character or a
+// double quote; a caret is doubled where it would be read as an escape, and a run of two or more
+// percent signs is doubled.
+QString options_text_for_words(const QStringList& words);
+
 // The text in single quotes for /bin/sh (a quote inside becomes '\'').
 QString shell_quoted(const QString& text);
+
+// The two file names and the option words of the options box, each single-quoted for /bin/sh,
+// separated by single blanks: the arguments of the POSIX run line and of a saved shell script.
+QString shell_arguments(const QString& file1, const QString& file2,
+                        const QString& options_box_text);
 
 // The Windows batch line: morvane.exe "F1" "F2" [options] >morvaneGI_result.txt 2>&1, CR LF.
 QString batch_run_line(const QString& file1, const QString& file2, const QString& options_box_text);

@@ -48,6 +48,31 @@ TEST(RunLine, OptionsTable) {
   }
 }
 
+// Load writes the words of a shell line back as options box text; a run splits that text into
+// the same words again.
+TEST(RunLine, OptionsTextForWords) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--fs=\\t", "--header=1"}, "--fs=\\t --header=1"},
+      {{""}, "\"\""},
+      {{"a b", "\tx", "\x01y", "z\x01"}, "\"a b\" \"\tx\" \"\x01y\" \"z\x01\""},
+      {{"a\"b", "\\\"", "a b\\", "c\\d"}, "\"a\\\"b\" \"\\\\\\\"\" \"a b\\\\\" c\\d"},
+      {{"&|<>", "^&", "^^", "^", "a^b", "\"^"}, "&|<> ^^& ^^^ ^ a^b \"\\\"^^\""},
+      {{"%", "50%", "%%", "%%%", "%a%%b%"}, "% 50% %%%% %%%%%% %a%%%%b%"},
+  };
+  for (const Case& c : cases) {
+    QStringList words;
+    for (const char* word : c.words) words.append(QString::fromUtf8(word));
+    const QString text = options_text_for_words(words);
+    EXPECT_EQ(text.toStdString(), c.text);
+    EXPECT_EQ(option_words(text), words) << "text: " << c.text;
+  }
+}
+
 TEST(RunLine, TrimRemovesControlCharactersButNotInnerOnes) {
   EXPECT_EQ(trim_control(QStringLiteral("\x01\t a\tb \x1f")).toStdString(), "a\tb");
   EXPECT_EQ(trim_control(QStringLiteral(" \t")).toStdString(), "");
