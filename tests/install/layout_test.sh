@@ -2,7 +2,7 @@
 # The install layout: `cmake --install` with DESTDIR and a prefix lays out the program folder,
 # the Engine on the PATH runs in any folder, and the launcher gives each user a copy of the
 # program folder, refreshed only when the installed files change and never touching the user's
-# own files there.
+# own files there; `morvanegi --remove-user-copy` removes the copy and nothing of the user's.
 source "$(dirname "$0")/common.sh"
 build=$(readlink -f "$1")
 
@@ -102,7 +102,49 @@ launch "relative XDG_DATA_HOME, linked launcher" "$user_folder" HOME="$home" XDG
 launcher=$root/bin/morvanegi
 
 # A broken installation is reported, not started.
-rm "$folder/.morvane_manifest"
+mv "$folder/.morvane_manifest" "$work/manifest.kept"
 if HOME="$home" "$launcher" >"$work/launch.out" 2>&1; then fail "started without manifest"; fi
 grep -q "morvanegi: .*manifest is missing" "$work/launch.out" || fail "message: $(cat "$work/launch.out")"
+
+# --remove-user-copy removes the copy, also while the installed folder is broken: the shipped
+# files, what an interrupted refresh left, the manifest and the window's run files go; the
+# user's result file and saved batch file stay and are listed. The window does not start.
+remove_copy() { # remove_copy <expected status> <environment...>
+  local expected=$1
+  shift
+  : >"$STUB_LOG"
+  env -u XDG_DATA_HOME "$@" "$launcher" --remove-user-copy >"$work/remove.out" 2>&1
+  local status=$?
+  [ "$status" = "$expected" ] || fail "--remove-user-copy: status $status: $(cat "$work/remove.out")"
+  [ ! -s "$STUB_LOG" ] || fail "--remove-user-copy started the window"
+}
+touch "$user_folder/morvaneGI_execute.sh" "$user_folder/morvaneGI_result.txt" \
+  "$user_folder/examples/names1.txt.new123"
+echo "morvane names1.txt names2.txt --header=1" >"$user_folder/mine.sh"
+remove_copy 0 HOME="$home"
+[ "$(cd "$user_folder" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./mine.sh ./only_in_file1.txt " ] ||
+  fail "after --remove-user-copy the folder holds: $(cd "$user_folder" && find .)"
+[ "$(cat "$user_folder/only_in_file1.txt")" = result ] || fail "the result file was touched"
+[ "$(sed -n '2,$p' "$work/remove.out")" = "$(printf '  %s\n' mine.sh only_in_file1.txt)" ] ||
+  fail "--remove-user-copy listed: $(cat "$work/remove.out")"
+# Again: the folder is no copy any more, so nothing is removed.
+remove_copy 1 HOME="$home"
+grep -q "no copy made by morvanegi: nothing removed" "$work/remove.out" ||
+  fail "message: $(cat "$work/remove.out")"
+[ -f "$user_folder/mine.sh" ] || fail "a second --remove-user-copy removed the user's files"
+# A copy that holds nothing of the user's goes whole; then there is nothing to remove.
+remove_copy 0 HOME="$home" XDG_DATA_HOME="$work/xdg"
+[ ! -e "$work/xdg/morvane" ] || fail "left in the copy: $(find "$work/xdg/morvane")"
+grep -qx "morvanegi: removed $work/xdg/morvane" "$work/remove.out" || fail "message: $(cat "$work/remove.out")"
+[ -d "$work/xdg" ] || fail "--remove-user-copy removed XDG_DATA_HOME itself"
+remove_copy 0 HOME="$home" XDG_DATA_HOME="$work/xdg"
+grep -q "there is no copy in" "$work/remove.out" || fail "message: $(cat "$work/remove.out")"
+# The option stands alone.
+mkdir -p "$work/xdg/morvane" && touch "$work/xdg/morvane/.morvane_manifest"
+if env XDG_DATA_HOME="$work/xdg" "$launcher" --remove-user-copy x >"$work/remove.out" 2>&1; then
+  fail "--remove-user-copy with a second argument"
+fi
+[ -e "$work/xdg/morvane/.morvane_manifest" ] || fail "--remove-user-copy x removed the copy"
+mv "$work/manifest.kept" "$folder/.morvane_manifest"
+
 echo "install layout: all checks passed"
