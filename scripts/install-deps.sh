@@ -7,8 +7,9 @@ packages=(cmake g++ make pkg-config libre2-dev libgtest-dev libgmock-dev libbenc
 packages+=(qt6-base-dev xvfb xauth fonts-dejavu-core)
 # The manual's PDF test reads the PDF with pdftotext and pdfinfo.
 packages+=(poppler-utils)
-# The package test: the window opens files through xdg-open, and xdotool presses its button.
-packages+=(xdg-utils xdotool)
+# The package test: the window opens files through xdg-open, xdotool presses its button, and
+# lintian checks the package against Debian's policy.
+packages+=(xdg-utils xdotool lintian)
 [ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

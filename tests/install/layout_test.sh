@@ -1,21 +1,43 @@
 #!/usr/bin/env bash
 # The install layout: `cmake --install` with DESTDIR and a prefix lays out the program folder,
-# the Engine on the PATH runs in any folder, and the launcher gives each user a copy of the
-# program folder, refreshed only when the installed files change and never touching the user's
-# own files there; `morvanegi --remove-user-copy` removes the copy and nothing of the user's.
+# the documents and the compressed man pages, the Engine on the PATH runs in any folder, and the
+# launcher gives each user a copy of the program folder, refreshed only when the installed files
+# change and never touching the user's own files there; `morvanegi --remove-user-copy` removes
+# the copy and nothing of the user's.
 source "$(dirname "$0")/common.sh"
 build=$(readlink -f "$1")
+source_dir=$(readlink -f "$(dirname "$0")/../..")
 
 DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/mv >"$work/install.log" 2>&1 ||
   fail "cmake --install failed: $(cat "$work/install.log")"
 root=$work/stage/opt/mv
 folder=$root/lib/morvane
 shipped=(morvane morvaneGI morvane_readme.pdf examples/names1.txt examples/names2.txt)
+docs=(copyright changelog.gz examples morvane_readme.pdf)
 for name in "${shipped[@]/#/lib/morvane/}" lib/morvane/.morvane_manifest bin/morvane \
   bin/morvanegi share/applications/morvane.desktop share/icons/hicolor/scalable/apps/morvane.svg \
-  share/man/man1/morvane.1; do
+  share/man/man1/morvane.1.gz share/man/man1/morvanegi.1.gz "${docs[@]/#/share/doc/morvane/}" \
+  share/lintian/overrides/morvane; do
   [ -e "$root/$name" ] || fail "$name is not installed"
 done
+# The documentation folder links to the documents of the program folder.
+for name in examples morvane_readme.pdf; do
+  [ "$(readlink -f "$root/share/doc/morvane/$name")" = "$(readlink -f "$folder/$name")" ] ||
+    fail "share/doc/morvane/$name leads to $(readlink -f "$root/share/doc/morvane/$name")"
+done
+# The man pages are the sources, compressed; they, the changelog's latest entry and the Engine
+# name one version.
+version=$("$folder/morvane" --version | sed -n 's/.* Version \([0-9.]*\) .*/\1/p')
+[ -n "$version" ] || fail "no version in: $("$folder/morvane" --version)"
+for page in morvane.1 morvanegi.1; do
+  zcat "$root/share/man/man1/$page.gz" | cmp -s - "$source_dir/docs/$page" ||
+    fail "share/man/man1/$page.gz is not docs/$page"
+  grep -q "^\.TH [A-Z]* 1 \"[0-9]*\" \"morvane $version\"" "$source_dir/docs/$page" ||
+    fail "docs/$page: $(head -n1 "$source_dir/docs/$page"), the Engine is $version"
+done
+[ "$(zcat "$root/share/doc/morvane/changelog.gz" | head -n1)" = \
+  "morvane ($version) unstable; urgency=medium" ] ||
+  fail "the changelog begins: $(zcat "$root/share/doc/morvane/changelog.gz" | head -n1), the Engine is $version"
 [ -x "$root/bin/morvanegi" ] && [ -x "$folder/morvane" ] && [ -x "$folder/morvaneGI" ] ||
   fail "programs are not executable"
 [ "$(readlink "$root/bin/morvane")" = ../lib/morvane/morvane ] || fail "bin/morvane is no relative link"

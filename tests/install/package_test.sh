@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package on this machine: built with cpack, installed with apt-get, the Engine run
-# from the PATH on the installed examples, the window started through the launcher by an
-# ordinary user under a virtual X server with Action! pressed (F9), then the package removed.
+# The Debian package on this machine: built with cpack, clean under `lintian --pedantic` (with
+# the package's own overrides), installed with apt-get, the Engine run from the PATH on the
+# installed examples, the window started through the launcher by an ordinary user under a
+# virtual X server with Action! pressed (F9), the user's copy removed with the launcher's
+# --remove-user-copy, then the package removed with dpkg -r, which leaves nothing of it.
 # Needs root; skips (status 77) where it cannot run and never replaces a morvane package that
 # was installed otherwise.
 source "$(dirname "$0")/common.sh"
@@ -13,7 +15,7 @@ skip() {
   exit 77
 }
 [ "$(id -u)" = 0 ] || skip "installing a package needs root"
-for tool in dpkg apt-get cpack xvfb-run xdotool runuser useradd flock; do
+for tool in dpkg apt-get cpack lintian xvfb-run xdotool runuser useradd flock; do
   command -v "$tool" >/dev/null || skip "$tool is not available"
 done
 
@@ -44,6 +46,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libre2 libqt6widgets6 libqt6gui6 libqt6core6 xdg-utils; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
+# Every tag lintian knows, pedantic and experimental ones too; what the package overrides is
+# justified in its override file, and an override that no longer matches is a tag of its own.
+# (lintian's note that it runs as root goes to standard error.)
+note "checking the package with lintian"
+lintian --pedantic --display-info --display-experimental "$deb" >"$work/lintian.log" 2>"$work/lintian.err"
+status=$?
+[ "$status" = 0 ] && [ ! -s "$work/lintian.log" ] ||
+  fail "lintian (status $status): $(cat "$work/lintian.log" "$work/lintian.err")"
 
 chmod 755 "$work"
 installed_by_us=1
@@ -140,9 +150,40 @@ dpkg -V morvane >"$work/verify.log" 2>&1 && [ ! -s "$work/verify.log" ] ||
   fail "installed files changed: $(cat "$work/verify.log")"
 [ "$(ls -A /usr/lib/morvane | sort | tr '\n' ' ')" = ".morvane_manifest examples morvane morvaneGI morvane_readme.pdf " ] ||
   fail "installed folder holds: $(ls -A /usr/lib/morvane)"
+# The documentation folder's links reach the manual and the examples.
+cmp -s /usr/share/doc/morvane/morvane_readme.pdf /usr/lib/morvane/morvane_readme.pdf &&
+  cmp -s /usr/share/doc/morvane/examples/names1.txt /usr/lib/morvane/examples/names1.txt ||
+  fail "the links in /usr/share/doc/morvane: $(ls -l /usr/share/doc/morvane)"
+man -w morvanegi >/dev/null 2>&1 || fail "man finds no page for morvanegi"
 
+# The user removes the copy: the Engine's result files of the window's run stay, every shipped
+# file and the window's run files go.
+note "removing the user's copy"
+runuser -u "$test_user" -- env -i HOME="$home" PATH=/usr/bin:/bin morvanegi --remove-user-copy \
+  >"$work/remove.log" 2>&1 || fail "morvanegi --remove-user-copy: $(cat "$work/remove.log")"
+expect_example_results "$user_folder"
+for name in morvane morvaneGI morvane_readme.pdf examples .morvane_manifest morvaneGI_execute.sh \
+  morvaneGI_result.txt; do
+  [ ! -e "$user_folder/$name" ] || fail "$name is left in the user's copy: $(cat "$work/remove.log")"
+done
+grep -q "^  only_in_file1.txt\$" "$work/remove.log" || fail "the kept files are not listed: $(cat "$work/remove.log")"
+
+# dpkg -r leaves nothing: no file of the package, none of its folders unless another package
+# owns it too, no record in dpkg's database.
 note "removing the package"
-apt-get purge -y -q morvane >"$work/purge.log" 2>&1 || fail "purge: $(cat "$work/purge.log")"
+dpkg -L morvane >"$work/files.list" 2>&1 || fail "dpkg -L: $(cat "$work/files.list")"
+dpkg -r morvane >"$work/remove-package.log" 2>&1 || fail "dpkg -r: $(cat "$work/remove-package.log")"
 installed_by_us=0
-[ ! -e /usr/bin/morvane ] && [ ! -e /usr/lib/morvane ] || fail "files left after removal"
+status=$(dpkg-query -W -f='${db:Status-Status}' morvane 2>/dev/null)
+[ -z "$status" ] || [ "$status" = not-installed ] || fail "after dpkg -r the package is: $status"
+while IFS= read -r path; do
+  [ "$path" = /. ] && continue
+  if [ -d "$path" ] && [ ! -L "$path" ]; then
+    dpkg -S "$path" >/dev/null 2>&1 || fail "dpkg -r left the folder $path: $(ls -A "$path")"
+  elif [ -e "$path" ] || [ -L "$path" ]; then
+    fail "dpkg -r left $path"
+  fi
+done <"$work/files.list"
+[ -z "$(ls /var/lib/dpkg/info/morvane.* /var/lib/dpkg/info/morvane:* 2>/dev/null)" ] ||
+  fail "dpkg keeps: $(ls /var/lib/dpkg/info/morvane.* /var/lib/dpkg/info/morvane:* 2>/dev/null)"
 echo "package: all checks passed"
