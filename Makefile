@@ -5,7 +5,7 @@ JOBS ?= 2
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps build gui demo test test-release test-sanitize bench bench-large install package fuzz clean
+.PHONY: all deps build gui demo test test-release test-sanitize bench bench-large install uninstall package fuzz clean
 
 all: build
 
@@ -44,9 +44,15 @@ bench-large: build
 	@nice -n 10 bash bench/bench_large.sh $(BUILD)/morvane
 
 # The program folder in $(PREFIX)/lib/morvane, morvane and the launcher morvanegi in $(PREFIX)/bin,
-# the desktop entry, icon and man page in $(PREFIX)/share; DESTDIR stages the whole tree.
+# the desktop entry, icon, man pages and documents in $(PREFIX)/share; DESTDIR stages the whole
+# tree.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what make install laid with the same PREFIX and DESTDIR, and the folders it created
+# ($(BUILD)/install-records/ holds a record of each installation); builds nothing.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DBUILD="$(BUILD)" -DPREFIX="$(PREFIX)" -P packaging/uninstall.cmake
 
 # A Debian package of that layout (prefix /usr) in $(BUILD).
 package: build

@@ -3,10 +3,17 @@
 # the documents and the compressed man pages, the Engine on the PATH runs in any folder, and the
 # launcher gives each user a copy of the program folder, refreshed only when the installed files
 # change and never touching the user's own files there; `morvanegi --remove-user-copy` removes
-# the copy and nothing of the user's.
+# the copy and nothing of the user's, and `make uninstall` removes every file and folder the
+# installation laid.
 source "$(dirname "$0")/common.sh"
 build=$(readlink -f "$1")
 source_dir=$(readlink -f "$(dirname "$0")/../..")
+# The build folder keeps no record of this test's installations, also when a check fails.
+cleanup() {
+  grep -lrx -F -e "destination $work/stage/opt/mv" -e "destination $work/stage2/opt/mv" \
+    "$build/install-records" 2>/dev/null | xargs -r rm -f
+  rm -rf "$work"
+}
 
 DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/mv >"$work/install.log" 2>&1 ||
   fail "cmake --install failed: $(cat "$work/install.log")"
@@ -38,6 +45,9 @@ done
 [ "$(zcat "$root/share/doc/morvane/changelog.gz" | head -n1)" = \
   "morvane ($version) unstable; urgency=medium" ] ||
   fail "the changelog begins: $(zcat "$root/share/doc/morvane/changelog.gz" | head -n1), the Engine is $version"
+# CMake's install manifest lists the program folder's manifest too.
+grep -qx /opt/mv/lib/morvane/.morvane_manifest "$build/install_manifest.txt" ||
+  fail "install_manifest.txt lacks the program folder's manifest"
 [ -x "$root/bin/morvanegi" ] && [ -x "$folder/morvane" ] && [ -x "$folder/morvaneGI" ] ||
   fail "programs are not executable"
 [ "$(readlink "$root/bin/morvane")" = ../lib/morvane/morvane ] || fail "bin/morvane is no relative link"
@@ -169,4 +179,34 @@ fi
 [ -e "$work/xdg/morvane/.morvane_manifest" ] || fail "--remove-user-copy x removed the copy"
 mv "$work/manifest.kept" "$folder/.morvane_manifest"
 
+# make uninstall takes away every file and every folder the installation laid, here the whole
+# stage, and its records. Without a record of the destination it removes nothing.
+uninstall() { # uninstall <stage>
+  make -s -C "$source_dir" uninstall BUILD="$build" DESTDIR="$1" PREFIX=/opt/mv \
+    >"$work/uninstall.log" 2>&1
+}
+uninstall "$work/stage" || fail "make uninstall: $(cat "$work/uninstall.log")"
+[ ! -e "$work/stage" ] || fail "left after make uninstall: $(find "$work/stage")"
+[ ! -e "$build/install_manifest.txt" ] || fail "CMake's install_manifest.txt is left"
+! grep -rqx "destination $work/stage/opt/mv" "$build/install-records" 2>/dev/null ||
+  fail "the record of the installation is left in $build/install-records"
+if uninstall "$work/stage"; then fail "a second make uninstall succeeded"; fi
+# (CMake wraps the message's lines.)
+tr -s ' \n' '  ' <"$work/uninstall.log" |
+  grep -q "holds no record of an installation into $work/stage/opt/mv .* nothing removed" ||
+  fail "make uninstall without a record: $(cat "$work/uninstall.log")"
+
+# Into folders that exist already and hold other files, installed twice (an upgrade): the other
+# files and the folders that were there stay.
+stage=$work/stage2
+mkdir -p "$stage/opt/mv/bin" "$stage/opt/mv/share/man/man1"
+touch "$stage/opt/mv/bin/other" "$stage/opt/mv/share/man/man1/other.1.gz"
+for _ in 1 2; do
+  DESTDIR="$stage" cmake --install "$build" --prefix /opt/mv/ >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/install.log")"
+done
+uninstall "$stage" || fail "make uninstall: $(cat "$work/uninstall.log")"
+[ "$(cd "$stage" && find . | LC_ALL=C sort | tr '\n' ' ')" = \
+  ". ./opt ./opt/mv ./opt/mv/bin ./opt/mv/bin/other ./opt/mv/share ./opt/mv/share/man ./opt/mv/share/man/man1 ./opt/mv/share/man/man1/other.1.gz " ] ||
+  fail "after make uninstall the stage holds: $(cd "$stage" && find . | LC_ALL=C sort)"
 echo "install layout: all checks passed"
