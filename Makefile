@@ -1,7 +1,10 @@
-# Quick start: `make demo` and `make test`. Both install what is missing first.
+# Quick start: `make demo` and `make test`. Both install what is missing first. JOBS sets the
+# number of parallel build jobs (make test JOBS=8).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= 2
+# The builds' own makes do not announce every folder they enter and leave.
+MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 
@@ -22,7 +25,10 @@ build: deps $(BUILD)/Makefile
 gui: build
 	$(BUILD)/morvaneGI
 
-demo: build
+# A quiet build: its lines go to a log, shown only when the build fails.
+demo: deps $(BUILD)/Makefile
+	@echo "Building in $(BUILD) with $(JOBS) parallel jobs (JOBS=n changes it; the log is $(BUILD)/build.log)"
+	@cmake --build $(BUILD) -j$(JOBS) >$(BUILD)/build.log 2>&1 || { tail -n 40 $(BUILD)/build.log; exit 1; }
 	@bash scripts/demo.sh $(BUILD)/morvane
 
 test: deps test-release test-sanitize

@@ -7,7 +7,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$examples/names1.txt" "$examples/names2.txt" "$scratch/"
 cd "$scratch"
-echo "\$ morvane names1.txt names2.txt --fs=\\t --key=fname=last_name --header=1 --value=1"
+echo "\$ morvane names1.txt names2.txt --fs='\\t' --key=fname=last_name --header=1 --value=1"
 "$engine" names1.txt names2.txt '--fs=\t' --key=fname=last_name --header=1 --value=1
 status=$?
 echo "(exit status $status)"
