@@ -3,6 +3,8 @@
 # arguments, installs those packages instead (scripts/install-fuzz-deps.sh names its own).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libre2-dev libgtest-dev libgmock-dev libbenchmark-dev python3 time)
+# Compressed inputs: gzip, zstd, xz and bzip2 through their libraries.
+packages+=(zlib1g-dev libzstd-dev liblzma-dev libbz2-dev)
 # The window program morvaneGI (Qt 6 Widgets) and its tests under a virtual X server.
 packages+=(qt6-base-dev xvfb xauth fonts-dejavu-core)
 # The manual's PDF test reads the PDF with pdftotext and pdfinfo.
