@@ -22,11 +22,14 @@ std::string normalise_option(const std::string& argument) {
          argument.substr(equals + 1);
 }
 
-// An argument starting with "-" or "/" is an option. Where "/" separates folders, an argument
-// naming an existing file or directory, or holding a second "/" before its first "=", is an
-// absolute path instead ("/diff", "/print=file1" and "/?" stay options).
+// A lone "-" names standard input as one of the input files.
+constexpr std::string_view kStandardInput = "-";
+
+// An argument starting with "-" or "/" is an option, a lone "-" aside. Where "/" separates
+// folders, an argument naming an existing file or directory, or holding a second "/" before its
+// first "=", is an absolute path instead ("/diff", "/print=file1" and "/?" stay options).
 bool is_option_argument(const std::string& argument) {
-  if (argument.empty()) return false;
+  if (argument.empty() || argument == kStandardInput) return false;
   if (argument[0] == '-') return true;
   if (argument[0] != '/') return false;
   if (host::path_separator() != '/') return true;
@@ -102,23 +105,34 @@ void ArgParser::argparse_create(std::string_view nargs) {
         "ARGV parsing issue.\n\nERROR: [WRONG USAGE] too many or too few input files.");
   }
   if (positional_count_ == 0) return;
+  if (argv[1] == kStandardInput && argv[2] == kStandardInput) {
+    throw EngineError(
+        "ARGV parsing issue.\n\nERROR: [WRONG USAGE] standard input (-) can be only one of the "
+        "two input files.");
+  }
   for (size_t i = 1; i < argv.size(); ++i) {
-    if (!host::file_exists(argv[i])) {
+    if (argv[i] != kStandardInput && !host::file_exists(argv[i])) {
       throw EngineError("ARGV parsing issue.\n\nERROR: [FILE NOT FOUND] input file(s) not found.");
     }
   }
   // A device never ends (/dev/zero, /dev/urandom) or is no list at all; the null device reads
   // as an empty file and a terminal as what is typed.
   for (size_t i = 1; i < argv.size(); ++i) {
-    if (host::is_device(argv[i])) {
+    const bool device = argv[i] == kStandardInput ? host::standard_input_is_device()
+                                                  : host::is_device(argv[i]);
+    if (device) {
       throw EngineError("ARGV parsing issue.\n\nERROR: [WRONG USAGE] input file ARGV[" +
                         std::to_string(i) + "]=" + argv[i] + " is a device, not a file");
     }
   }
   state_.input1.name = argv[1];
   state_.input2.name = argv[2];
+  state_.input1.standard_input = argv[1] == kStandardInput;
+  state_.input2.standard_input = argv[2] == kStandardInput;
   // The same file under two names: folder and base name agree ("name" and "./name" do).
-  if (file_identity(argv[1]) == file_identity(argv[2])) {
+  // Standard input is no file of the folder.
+  if (!state_.input1.standard_input && !state_.input2.standard_input &&
+      file_identity(argv[1]) == file_identity(argv[2])) {
     state_.argparse_warning =
         "WARNING: [SAME FILE] file ARGV[2]=" + argv[2] + " is the same as ARGV[1]=" + argv[1];
   }

@@ -14,6 +14,7 @@
 #include "engine/common/numbers.h"
 #include "engine/common/progress.h"
 #include "engine/reading/headers.h"
+#include "engine/reading/input_copies.h"
 #include "engine/reading/input_reading.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/field_differences.h"
@@ -81,7 +82,18 @@ void remove_files_on_interrupt() {
   for (int i = 1; i <= 8; ++i) delete_chunk_files_quietly(state->sort.mergefname[i], last + 1);
 }
 
+// This run's copies of its inputs go on every way out, with --debug=2 too, and whoever holds the
+// folder: their names are this process's.
+void remove_input_copies_on_interrupt() {
+  RunState* state = interrupted_run;
+  if (state == nullptr) return;
+  for (const std::string* copy : {&state->input1.copy, &state->input2.copy}) {
+    if (!copy->empty()) host::delete_file_quietly(copy->c_str());
+  }
+}
+
 void remove_files_and_lock_on_interrupt() {
+  remove_input_copies_on_interrupt();
   // A run that found the folder another run's leaves it as it is.
   if (!folder_refused) remove_files_on_interrupt();
   FolderLock::release_quietly();
@@ -96,6 +108,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
 
   const std::string& print = state.option("--print");
   if (print.find("file") != std::string::npos) {
+    prepare_input(state, print == "file2" ? 2 : 1);
     printfile(state, print);
     throw RunStop(0);
   }
@@ -108,6 +121,8 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   if (folder_lock->held()) delete_stale_temporary_files(state);
   check_input_files_are_not_results(state);
   delete_existing_result_files(state);
+  for (int file = 1; file <= 2; ++file) prepare_input(state, file);
+  assign_result_names(state);
   state.results_started = true;
   prepare_separators(state);
   for (int file = 1; file <= 2; ++file) {
@@ -132,7 +147,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
 
   prepare_memory_budget(state.sort, state.option("--largefiles"), state.debug == 2);
   for (int file = 1; file <= 2; ++file) {
-    const int64_t size = host::file_size(state.input(file).name);
+    const int64_t size = host::file_size(state.input(file).path());
     terminal_progress().phase("reading file " + std::to_string(file),
                               size > 0 ? static_cast<uint64_t>(size) : 0);
     read_input_file(state, file);
@@ -215,6 +230,7 @@ int run_engine(const std::vector<std::string>& args) {
   state.read_switches();
   // Another run's folder: its fixed-name intermediate files are that run's.
   if (folder_is_ours()) run_guarded(state, status, [&] { end_of_run_cleanup(state); });
+  delete_input_copies(state);
   run_guarded(state, status, [&] {
     state.outputs.close_all();
     state.out().flush();

@@ -162,6 +162,16 @@ TEST_F(OptionsTest, ParsesSpellingsValuesAndDefaults) {
       {{"a.txt", "b.txt", "/fs=/"}, options_line("--fs=/ --key=1 --largefiles=300 --trim=1")},
       {{"a.txt", "b.txt", "/nothing.txt"}, usage_error("option not allowed: /nothing.txt")},
       {{"a.txt", "/no/such/file.txt"}, kNotFound},
+      // A lone "-" is standard input, a file argument: at most one of the two.
+      {{"-", "b.txt", "-d"},
+       options_line(R"(--dif1=0 --dif2=0 --diff=1 --fs=" " --key=1 --largefiles=300 --trim=1)")},
+      {{"a.txt", "-", "-k", "2"}, options_line("--fs=\" \" --key=2 --largefiles=300 --trim=1")},
+      {{"-", "-"},
+       "ARGV parsing issue.\n\nERROR: [WRONG USAGE] standard input (-) can be only one of the two "
+       "input files."},
+      {{"-", "b.txt", "-"}, kTooFewFiles},
+      {{"-"}, kTooFewFiles},
+      {{"--", "b.txt", "a.txt"}, usage_error("option not allowed: --")},
   };
   for (const Case& c : cases) {
     std::string args;
@@ -178,13 +188,22 @@ TEST_F(OptionsTest, KeepsOnlyTheInputFilesAsArguments) {
   } cases[] = {
       {{"-k", "3", "a.txt", "b.txt", "-v"}, {"morvane", "a.txt", "b.txt"}},
       {{absolute, "b.txt", "/diff"}, {"morvane", absolute, "b.txt"}},
+      {{"-v", "a.txt", "-"}, {"morvane", "a.txt", "-"}},
   };
   for (const Case& c : cases) {
     parse(c.args);
     EXPECT_EQ(state_.argv, c.argv) << "first argument: " << c.args[0];
     EXPECT_EQ(state_.input1.name, c.argv[1]);
     EXPECT_EQ(state_.input2.name, c.argv[2]);
+    EXPECT_EQ(state_.input1.standard_input, c.argv[1] == "-");
+    EXPECT_EQ(state_.input2.standard_input, c.argv[2] == "-");
   }
+  // A file named "-" is read by another name of it; the two are not the same file either.
+  write_file("-", "x\n");
+  parse({"./-", "-"});
+  EXPECT_FALSE(state_.input1.standard_input);
+  EXPECT_TRUE(state_.input2.standard_input);
+  EXPECT_EQ(state_.argparse_warning, "");
 }
 
 TEST_F(OptionsTest, StoresDerivedAndDefaultValues) {

@@ -16,7 +16,8 @@
 namespace morvane {
 namespace {
 
-// The stems of the temporary files, behind the process id: "$<pid><stem>.<n>$".
+// The stems of the temporary files, behind the process id: "$<pid><stem>.<n>$". The eight of
+// the sort and merges, then those of the copies of the two inputs (always number 1).
 constexpr const char* kTemporaryStems[] = {"",
                                            "mergekey1tmp",
                                            "mergekey2tmp",
@@ -25,7 +26,13 @@ constexpr const char* kTemporaryStems[] = {"",
                                            "mergevalue3tmp",
                                            "mergevalue4tmp",
                                            "mergejoin1tmp",
-                                           "mergejoin2tmp"};
+                                           "mergejoin2tmp",
+                                           "input1tmp",
+                                           "input2tmp"};
+constexpr int kSortStems = 8;
+constexpr int kAllStems = 10;
+// The stem of input `file`'s copy.
+const char* input_copy_stem(int file) { return kTemporaryStems[kSortStems + file]; }
 
 // The process id in `name` when it is a temporary file name ("$<pid><stem>.<n>$"), else 0.
 int temporary_file_process(std::string_view name) {
@@ -43,7 +50,7 @@ int temporary_file_process(std::string_view name) {
     if (c < '0' || c > '9') return 0;
   }
   const std::string_view stem = name.substr(digits, dot - digits);
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= kAllStems; ++i) {
     if (stem == kTemporaryStems[i]) return pid;
   }
   return 0;
@@ -126,10 +133,32 @@ void delete_closed(RunState& state, const std::string& file, bool check) {
 }
 
 void delete_temporary_files(RunState& state) {
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= kSortStems; ++i) {
     if (state.sort.mergefname[i].empty()) continue;
     delete_fileswildcard(state, "$" + state.sort.mergefname[i] + ".*$", false);
   }
+  if (state.sort.tmppid == 0) return;
+  for (int file = 1; file <= 2; ++file) {
+    std::string copies(1, '$');
+    copies.append(std::to_string(state.sort.tmppid)).append(input_copy_stem(file)).append(".*$");
+    delete_fileswildcard(state, copies, false);
+  }
+}
+
+// The extension of input `file` for the value and join names: a compressed input's own
+// extension of its compression ("a.csv.gz") is passed over, as the files written hold text.
+std::string input_extension(const RunState& state, int file) {
+  if (state.argv.size() <= static_cast<size_t>(file)) return "txt";
+  const std::string& name = state.argv[file];
+  const InputCoding coding = state.input(file).coding;
+  const std::string extension = path_extension(name);
+  const bool compression_extension =
+      (coding == InputCoding::kGzip && extension == "gz") ||
+      (coding == InputCoding::kZstd && extension == "zst") ||
+      (coding == InputCoding::kXz && extension == "xz") ||
+      (coding == InputCoding::kBzip2 && extension == "bz2");
+  if (!compression_extension) return extension;
+  return path_extension(name.substr(0, name.size() - extension.size() - 1));
 }
 
 }  // namespace
@@ -143,14 +172,16 @@ std::string path_extension(const std::string& file) {
 
 void set_temporary_names(RunState& state) {
   state.sort.tmppid = host::process_id();
-  for (int i = 1; i <= 8; ++i) {
-    state.sort.mergefname[i] = std::to_string(state.sort.tmppid) + kTemporaryStems[i];
+  const std::string pid = std::to_string(state.sort.tmppid);
+  for (int i = 1; i <= kSortStems; ++i) state.sort.mergefname[i] = pid + kTemporaryStems[i];
+  for (int file = 1; file <= 2; ++file) {
+    state.input(file).copy = "$" + pid + input_copy_stem(file) + ".1$";
   }
 }
 
 void assign_result_names(RunState& state) {
-  std::string extension1 = state.argv.size() > 1 ? path_extension(state.argv[1]) : "txt";
-  std::string extension2 = state.argv.size() > 2 ? path_extension(state.argv[2]) : "txt";
+  std::string extension1 = input_extension(state, 1);
+  std::string extension2 = input_extension(state, 2);
   ResultNames& names = state.names;
   names.key_both_in_file1_and_file2_values_file1 = "file1_and_file2_values_file1." + extension1;
   names.key_both_in_file1_and_file2_values_file2 = "file1_and_file2_values_file2." + extension2;
@@ -196,6 +227,7 @@ void check_input_files_are_not_results(const RunState& state) {
   const std::vector<const std::string*> results = old_result_names(state.names);
   for (size_t i = 1; i < state.argv.size(); ++i) {
     const std::string& input = state.argv[i];
+    if (i <= 2 && state.input(static_cast<int>(i)).standard_input) continue;
     const std::string identity = file_identity(input);
     const host::FileId file = host::file_id(input);
     bool result = false;
@@ -220,18 +252,21 @@ void check_input_files_are_not_results(const RunState& state) {
 void printfile(RunState& state, const std::string& file) {
   OutputFile& out = state.out();
   std::string path = file;
+  std::string name = file;
   if (file == "file1" || file == "file2") {
     out.write_line("  " + file + ":");
-    path = file == "file1" ? state.input1.name : state.input2.name;
+    const InputFileState& input = file == "file1" ? state.input1 : state.input2;
+    path = input.path();
+    name = input.name;
   }
   // A result file of this run is printed complete.
   state.outputs.close(path);
   bool big = host::file_size(path) > kBigFileBytes;
   RecordReader reader;
   if (!reader.open(path)) {
-    throw HostFailure("cannot open " + path + " for reading: " + host::last_error_text());
+    throw HostFailure("cannot open " + name + " for reading: " + host::last_error_text());
   }
-  out.write_line("+++ content of file " + path + " +++");
+  out.write_line("+++ content of file " + name + " +++");
   if (big) {
     out.write_line("+++ ... Printing only first 15 lines - file is too big for being printed.");
   }
@@ -297,6 +332,13 @@ void remove_results_after_failure(RunState& state) {
   if (!state.results_started) return;
   for (const std::string* file : run_result_files(state.names)) {
     if (!is_input_file(state, *file)) host::delete_file(*file);
+  }
+}
+
+void delete_input_copies(RunState& state) {
+  for (int file = 1; file <= 2; ++file) {
+    const InputFileState& input = state.input(file);
+    if (!input.copy.empty()) host::delete_file(input.copy);
   }
 }
 

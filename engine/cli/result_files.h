@@ -15,9 +15,11 @@ struct ResultNames;
 // The extension of an input file name for the value and join names: the last piece after
 // "." of the base name, lower-cased; "txt" when there is none or it is empty.
 std::string path_extension(const std::string& file);
-// Sets the stems of this process's temporary files ("<pid>mergekey1tmp", ...).
+// Sets the stems of this process's temporary files ("<pid>mergekey1tmp", ...) and the names of
+// the copies of the inputs ("$<pid>input1tmp.1$", "$<pid>input2tmp.1$").
 void set_temporary_names(RunState& state);
-// Sets the value and join names from the two input files (after option parsing).
+// Sets the value and join names from the two input files (after option parsing, and again once
+// the inputs are known: a compressed input's compression extension is passed over).
 void assign_result_names(RunState& state);
 
 // Deletes `file` when it exists, closing it first if this run has it open. With `check`, a
@@ -45,6 +47,9 @@ std::array<const std::string*, 29> run_result_files(const ResultNames& names);
 // After a host failure: drops what is buffered for every output, and removes the result files
 // this run wrote, so that nothing partial is left that looks complete. Reports nothing.
 void remove_results_after_failure(RunState& state);
+// Removes this run's copies of its inputs (they are never kept, whatever --debug says); runs at
+// the end of every run, also one that found the folder another run's.
+void delete_input_copies(RunState& state);
 // The end-of-run clean-up: unless --debug is 2, the intermediate files and the temporary files
 // of this process go. Runs exactly once per run, on every way out.
 void end_of_run_cleanup(RunState& state);

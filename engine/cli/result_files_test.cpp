@@ -69,6 +69,59 @@ TEST(ResultNamesTest, ValueAndJoinNamesTakeTheInputExtensions) {
   state.argv = {"morvane"};
   assign_result_names(state);
   EXPECT_EQ(n.key_only_in_file2_values, "only_in_file2_values.txt");
+
+  // A compressed input's compression extension is passed over, as the files hold its text; a
+  // name that merely ends so keeps it.
+  struct Case {
+    std::string name;
+    InputCoding coding;
+    std::string extension;
+  } cases[] = {{"a.csv.gz", InputCoding::kGzip, "csv"},  {"a.gz", InputCoding::kGzip, "txt"},
+               {"b.tsv.zst", InputCoding::kZstd, "tsv"}, {"b.txt.xz", InputCoding::kXz, "txt"},
+               {"x.CSV.BZ2", InputCoding::kBzip2, "csv"}, {"a.csv.gz", InputCoding::kPlain, "gz"},
+               {"a.csv.xz", InputCoding::kGzip, "xz"},   {"u.dat", InputCoding::kUtf16LE, "dat"},
+               {"-", InputCoding::kGzip, "txt"}};
+  for (const Case& c : cases) {
+    state.argv = {"morvane", c.name, c.name};
+    state.input1.coding = state.input2.coding = c.coding;
+    assign_result_names(state);
+    EXPECT_EQ(n.key_only_in_file1_values, "only_in_file1_values." + c.extension) << c.name;
+    EXPECT_EQ(n.key_only_in_file2_values, "only_in_file2_values." + c.extension) << c.name;
+  }
+}
+
+// The copies of the inputs are a family of temporary files: named by the process id, removed at
+// the start and end of a run (--debug=2 or not), and those of processes that are gone too.
+TEST_F(ResultFilesTest, InputCopiesAreTemporaryFiles) {
+  RunState state = state_with_stems();
+  const std::string pid = std::to_string(host::process_id());
+  EXPECT_EQ(state.input1.copy, "$" + pid + "input1tmp.1$");
+  EXPECT_EQ(state.input2.copy, "$" + pid + "input2tmp.1$");
+  write_file(state.input1.copy, "x\n");
+  write_file(state.input2.copy, "x\n");
+  delete_existing_result_files(state);
+  EXPECT_FALSE(exists(state.input1.copy));
+  EXPECT_FALSE(exists(state.input2.copy));
+
+  state.OPTION_VALUES.set("--debug", "2");
+  state.read_switches();
+  write_file(state.input1.copy, "x\n");
+  end_of_run_cleanup(state);
+  EXPECT_TRUE(exists(state.input1.copy));  // the clean-up of --debug=2 keeps temporary files
+  delete_input_copies(state);
+  EXPECT_FALSE(exists(state.input1.copy));
+
+  // A process that is gone: its copy goes with its chunk files, a running one's stays.
+  const std::string gone = "$999999999input2tmp.1$";
+  write_file(gone, "x\n");
+  write_file("$1input1tmp.1$", "x\n");  // process 1 runs
+  write_file("$999999999input3tmp.1$", "x\n");  // no stem of the Engine's
+  RunState other;
+  other.sort.tmppid = 2;
+  delete_stale_temporary_files(other);
+  EXPECT_FALSE(exists(gone));
+  EXPECT_TRUE(exists("$1input1tmp.1$"));
+  EXPECT_TRUE(exists("$999999999input3tmp.1$"));
 }
 
 TEST_F(ResultFilesTest, OldResultsGoWhateverTheirExtension) {

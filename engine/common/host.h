@@ -50,6 +50,8 @@ FileId entry_id(const std::string& path);
 // True when `path` is a device (a character or block device, not a file): never the null
 // device, which reads as an empty file, and never a terminal.
 bool is_device(const std::string& path);
+// True when standard input is such a device (as is_device says of a name).
+bool standard_input_is_device();
 // True when a process `pid` runs on this machine (also one of another user).
 bool process_is_running(int pid);
 // The name of this machine.
@@ -126,6 +128,36 @@ class InputFile {
   std::string path_;
   void* mapped_ = nullptr;
   uint64_t mapped_size_ = 0;
+};
+
+// An input read once from its start to its end, as a pipe is read: a file by name, or standard
+// input. Read errors throw HostFailure ("cannot read <name>: <reason>").
+class InputStream {
+ public:
+  // kFile: a file of the file system, which can be read again from its start and by offset;
+  // kOnce: a pipe, FIFO, socket, terminal or other character device, whose bytes are gone once
+  // read; kOther: anything else (a folder).
+  enum class Kind { kFile, kOnce, kOther };
+
+  InputStream() = default;
+  ~InputStream();
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  // False when `path` cannot be opened. A FIFO waits here for its writer.
+  bool open(const std::string& path);
+  // Standard input ("standard input" in messages), left open by close().
+  void open_standard_input();
+  Kind kind() const { return kind_; }
+  // Reads up to `size` bytes; returns the count, 0 at the end.
+  size_t read(char* buffer, size_t size);
+  void close();
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  Kind kind_ = Kind::kOther;
+  std::string name_;
 };
 
 // A file opened for writing. Opened first, it is created and must not exist before (no link

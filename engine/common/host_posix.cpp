@@ -67,6 +67,14 @@ bool is_device(const std::string& path) {
   return !terminal;
 }
 
+bool standard_input_is_device() {
+  struct stat st;
+  if (fstat(0, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return false;
+  struct stat null_device;
+  if (stat("/dev/null", &null_device) == 0 && st.st_rdev == null_device.st_rdev) return false;
+  return isatty(0) == 0;
+}
+
 bool process_is_running(int pid) {
   if (pid <= 0) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
@@ -272,6 +280,55 @@ uint64_t InputFile::size() const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
   return static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+InputStream::Kind kind_of(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return InputStream::Kind::kOther;
+  if (S_ISREG(st.st_mode)) return InputStream::Kind::kFile;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode)) {
+    return InputStream::Kind::kOnce;
+  }
+  return InputStream::Kind::kOther;
+}
+}  // namespace
+
+InputStream::~InputStream() { close(); }
+
+bool InputStream::open(const std::string& path) {
+  close();
+  do {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) return false;
+  owned_ = true;
+  name_ = path;
+  kind_ = kind_of(fd_);
+  return true;
+}
+
+void InputStream::open_standard_input() {
+  close();
+  fd_ = 0;
+  owned_ = false;
+  name_ = "standard input";
+  kind_ = kind_of(fd_);
+}
+
+size_t InputStream::read(char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    throw HostFailure("cannot read " + name_ + ": " + last_error_text());
+  }
+}
+
+void InputStream::close() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  owned_ = false;
 }
 
 OutputHandle::~OutputHandle() {

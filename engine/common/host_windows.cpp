@@ -122,6 +122,8 @@ FileId entry_id(const std::string& path) { return id_of(path, false); }
 // user names on purpose; none of them is refused.
 bool is_device(const std::string& /*path*/) { return false; }
 
+bool standard_input_is_device() { return false; }
+
 bool process_is_running(int pid) {
   if (pid <= 0) return false;
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
@@ -346,6 +348,64 @@ uint64_t InputFile::size() const {
   LARGE_INTEGER length;
   if (fd_ < 0 || !GetFileSizeEx(handle_of(fd_), &length) || length.QuadPart < 0) return 0;
   return static_cast<uint64_t>(length.QuadPart);
+}
+
+namespace {
+// Disk files can be read again; pipes and the console only once.
+InputStream::Kind kind_of(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: return InputStream::Kind::kFile;
+    case FILE_TYPE_PIPE:
+    case FILE_TYPE_CHAR: return InputStream::Kind::kOnce;
+    default: return InputStream::Kind::kOther;
+  }
+}
+}  // namespace
+
+InputStream::~InputStream() { close(); }
+
+bool InputStream::open(const std::string& path) {
+  close();
+  HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    save_error();
+    return false;
+  }
+  kind_ = kind_of(handle);
+  fd_ = descriptor_for(handle, _O_RDONLY);
+  if (fd_ < 0) return false;
+  owned_ = true;
+  name_ = path;
+  return true;
+}
+
+void InputStream::open_standard_input() {
+  close();
+  fd_ = 0;
+  owned_ = false;
+  name_ = "standard input";
+  kind_ = kind_of(handle_of(fd_));
+}
+
+size_t InputStream::read(char* buffer, size_t size) {
+  DWORD count = 0;
+  const DWORD wanted = static_cast<DWORD>(std::min(size, kLargestTransfer));
+  if (!ReadFile(handle_of(fd_), buffer, wanted, &count, nullptr)) {
+    const DWORD error = GetLastError();
+    // The writer of a pipe has closed it: the end of the input.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    saved_error = error;
+    throw HostFailure("cannot read " + name_ + ": " + last_error_text());
+  }
+  return count;
+}
+
+void InputStream::close() {
+  if (owned_ && fd_ >= 0) _close(fd_);
+  fd_ = -1;
+  owned_ = false;
 }
 
 OutputHandle::~OutputHandle() {

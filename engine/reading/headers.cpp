@@ -246,7 +246,7 @@ int headerparse(RunState& state, int file) {
   input.HEADERARGV.clear();
 
   RecordReader reader;
-  if (!reader.open(input.name)) {
+  if (!reader.open(input.path())) {
     throw HostFailure("cannot open " + input.name + ": " + host::last_error_text());
   }
   input.version = reader.version();

@@ -42,11 +42,11 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   char number_text[24];
 
   RecordReader reader;
-  if (!reader.open(input.name)) {
+  if (!reader.open(input.path())) {
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
   check_same_input(input, reader);
-  const int64_t size_at_open = host::file_size(input.name);
+  const int64_t size_at_open = host::file_size(input.path());
   uint64_t& fnr = input.fnr;
   fnr = 0;
   uint64_t lastftell = 0;

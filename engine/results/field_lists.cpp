@@ -111,7 +111,7 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
   const long long headers = input.header_records;
   if (headers == 0) return;
   RecordReader reader;
-  if (!reader.open(input.name)) {
+  if (!reader.open(input.path())) {
     throw HostFailure("cannot open " + input.name + ": " + host::last_error_text());
   }
   check_same_input(input, reader);

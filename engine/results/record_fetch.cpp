@@ -15,11 +15,12 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
       fs_(file == 1 ? state.input1.FS : state.input2.FS),
       csv_(file == 1 ? state.input1.csv : state.input2.csv) {
   const InputFileState& input = file == 1 ? state.input1 : state.input2;
+  name_ = input.name;
   headernumber_ = input.headernumber > 0 ? static_cast<uint64_t>(input.headernumber) : 0;
-  if (!reader_.open(input.name)) {
+  if (!reader_.open(input.path())) {
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
-  size_ = static_cast<uint64_t>(std::max<int64_t>(host::file_size(input.name), 0));
+  size_ = static_cast<uint64_t>(std::max<int64_t>(host::file_size(input.path()), 0));
   read_end_ = input.bytes_read;
   if (size_ < read_end_) throw_shorter();
   check_same_input(input, reader_);
@@ -31,7 +32,7 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
 }
 
 void RecordFetcher::throw_shorter() const {
-  throw HostFailure("cannot read " + reader_.path() +
+  throw HostFailure("cannot read " + name_ +
                     " again: the file became shorter after it was read");
 }
 
@@ -61,7 +62,7 @@ const Record& RecordFetcher::fetch(uint64_t offset) {
     // file; any other record missing there means the input changed during the run.
     if (offset != 3 || size_ != 3) {
       throw HostFailure("cannot read the record at offset " + std::to_string(offset) + " of " +
-                        reader_.path() + " again: the file ends before it");
+                        name_ + " again: the file ends before it");
     }
     text = std::string_view();
   }

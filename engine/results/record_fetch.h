@@ -60,6 +60,7 @@ class RecordFetcher {
   [[noreturn]] void throw_shorter() const;
 
   int file_;
+  std::string name_;  // the input's name, for messages (the reader may read its copy)
   const Separator& fs_;
   bool csv_;
   uint64_t headernumber_;

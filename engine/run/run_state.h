@@ -15,6 +15,7 @@
 #include "engine/common/output.h"
 #include "engine/common/text_order.h"
 #include "engine/records/fields.h"
+#include "engine/records/input_decoding.h"
 #include "engine/run/result_names.h"
 #include "engine/sort/sort_state.h"
 
@@ -22,8 +23,18 @@ namespace morvane {
 
 // What the run knows of one input file (the names ending in 1 or 2).
 struct InputFileState {
-  std::string name;  // as named on the command line (ARGV[1] / ARGV[2])
-  Separator FS;      // field separator; FS.output is OFS
+  std::string name;  // as named on the command line (ARGV[1] / ARGV[2]); every text shows it
+  bool standard_input = false;  // named "-": the input is standard input
+  // This run's copy of the input, "$<pid>input<n>tmp.1$" (named at the start of the run). An
+  // input that cannot be read again from its start (a pipe, standard input), or one that is
+  // compressed or UTF-16 or UTF-32 text, is read once into it, decoded, and every reader reads
+  // the copy: offsets and record numbers are those of the copy.
+  std::string copy;
+  bool read_from_copy = false;
+  InputCoding coding = InputCoding::kPlain;  // what the input's first bytes said it is
+  // The file the readers open.
+  const std::string& path() const { return read_from_copy ? copy : name; }
+  Separator FS;  // field separator; FS.output is OFS
   // The file's switches, read once after option parsing (RunState::read_switches).
   bool csv = false;              // --csv<n>=1: records are CSV
   bool utf8 = false;             // --utf8<n>=1: texts are UTF-8 characters, not bytes
