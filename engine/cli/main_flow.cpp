@@ -121,7 +121,7 @@ int run_phases(RunState& state, const std::vector<std::string>& args) {
   if (folder_lock->held()) delete_stale_temporary_files(state);
   check_input_files_are_not_results(state);
   delete_existing_result_files(state);
-  for (int file = 1; file <= 2; ++file) prepare_input(state, file);
+  prepare_inputs(state);
   assign_result_names(state);
   state.results_started = true;
   prepare_separators(state);

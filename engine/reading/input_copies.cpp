@@ -1,7 +1,9 @@
 #include "engine/reading/input_copies.h"
 
-#include <cstring>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "engine/common/block_buffer.h"
 #include "engine/common/errors.h"
@@ -41,49 +43,53 @@ size_t read_at_least(host::InputStream& stream, char* buffer, size_t size, size_
   return count;
 }
 
-}  // namespace
+// An input opened and told apart by its first bytes.
+struct OpenedInput {
+  host::InputStream stream;
+  std::unique_ptr<char[]> buffer;  // BlockBuffer::kBlockSize bytes, once it is to be copied
+  size_t count = 0;                // bytes read into it
+  InputCoding coding = InputCoding::kPlain;
+  bool read_once = false;  // a pipe and the like: what is read is gone
+  bool needs_copy = false;
+};
 
-void prepare_input(RunState& state, int file) {
-  InputFileState& input = state.input(file);
+void open_input(InputFileState& input, OpenedInput& opened) {
   input.read_from_copy = false;
   input.coding = InputCoding::kPlain;
-  host::InputStream stream;
   if (input.standard_input) {
-    stream.open_standard_input();
-  } else if (!stream.open(input.name)) {
+    opened.stream.open_standard_input();
+  } else if (!opened.stream.open(input.name)) {
     return;
   }
   // Standard input is copied whatever it is: its reading goes on where the caller left it.
-  const bool read_once = input.standard_input || stream.kind() == host::InputStream::Kind::kOnce;
-  if (!read_once && stream.kind() != host::InputStream::Kind::kFile) return;
-
+  const auto kind = opened.stream.kind();
+  opened.read_once = input.standard_input || kind == host::InputStream::Kind::kOnce;
+  if (!opened.read_once && kind != host::InputStream::Kind::kFile) return;
   // A file is asked for its first bytes only; what a pipe has ready is taken as it comes.
-  char first[kCodingHeaderBytes];
-  std::unique_ptr<char[]> buffer;
-  size_t count = 0;
-  if (read_once) {
-    buffer.reset(new char[BlockBuffer::kBlockSize]);
-    count = read_at_least(stream, buffer.get(), BlockBuffer::kBlockSize, kCodingHeaderBytes);
-  } else {
-    count = read_at_least(stream, first, sizeof first, sizeof first);
-  }
-  const InputCoding coding =
-      recognise_coding(std::string_view(read_once ? buffer.get() : first, count));
-  if (!read_once && coding == InputCoding::kPlain) return;
-  if (!can_decode(coding)) {
-    throw HostFailure(input.name + " is compressed (" + std::string(coding_name(coding)) +
+  opened.buffer.reset(new char[BlockBuffer::kBlockSize]);
+  opened.count = read_at_least(opened.stream, opened.buffer.get(),
+                               opened.read_once ? BlockBuffer::kBlockSize : kCodingHeaderBytes,
+                               kCodingHeaderBytes);
+  opened.coding = recognise_coding(std::string_view(opened.buffer.get(), opened.count));
+  opened.needs_copy = opened.read_once || opened.coding != InputCoding::kPlain;
+  if (!opened.needs_copy) return;
+  if (!can_decode(opened.coding)) {
+    throw HostFailure(input.name + " is compressed (" + std::string(coding_name(opened.coding)) +
                       "); this build reads no compressed input");
   }
-  if (!read_once) {
-    buffer.reset(new char[BlockBuffer::kBlockSize]);
-    std::memcpy(buffer.get(), first, count);
-  }
+}
 
+// Copies the opened input into its copy, decoded. With `stop` set by another thread the copy
+// ends early (the run has failed already); `progress` reports on the run's progress line.
+void copy_input(InputFileState& input, int file, OpenedInput& opened, bool progress_line,
+                const std::atomic<bool>& stop) {
   TerminalProgress& progress = terminal_progress();
-  const int64_t size = read_once ? -1 : host::file_size(input.name);
-  progress.phase((is_compression(coding) ? "decompressing file " : "copying file ") +
-                     std::to_string(file),
-                 size > 0 ? static_cast<uint64_t>(size) : 0);
+  if (progress_line) {
+    const int64_t size = opened.read_once ? -1 : host::file_size(input.name);
+    progress.phase((is_compression(opened.coding) ? "decompressing file " : "copying file ") +
+                       std::to_string(file),
+                   size > 0 ? static_cast<uint64_t>(size) : 0);
+  }
   // The name is this process's: an entry there is a leftover of an earlier process of the same
   // id, and the copy is created where no entry is.
   host::delete_file(input.copy);
@@ -91,16 +97,18 @@ void prepare_input(RunState& state, int file) {
   try {
     copy.write_raw({});  // the copy of an empty input exists too
     CopySink sink(copy);
-    InputDecoder decoder(coding);
-    uint64_t taken = count;
+    InputDecoder decoder(opened.coding);
+    uint64_t taken = opened.count;
+    size_t count = opened.count;
     try {
       while (count > 0) {
-        decoder.decode(std::string_view(buffer.get(), count), sink);
-        progress.bytes_read(taken);
-        count = stream.read(buffer.get(), BlockBuffer::kBlockSize);
+        decoder.decode(std::string_view(opened.buffer.get(), count), sink);
+        if (progress_line) progress.bytes_read(taken);
+        if (stop) break;
+        count = opened.stream.read(opened.buffer.get(), BlockBuffer::kBlockSize);
         taken += count;
       }
-      decoder.finish(sink);
+      if (!stop) decoder.finish(sink);
     } catch (const DecodeError& error) {
       throw HostFailure(damage_text(input.name, error));
     }
@@ -109,8 +117,58 @@ void prepare_input(RunState& state, int file) {
     copy.discard();
     throw;
   }
-  input.coding = coding;
+  input.coding = opened.coding;
   input.read_from_copy = true;
+}
+
+}  // namespace
+
+void prepare_input(RunState& state, int file) {
+  InputFileState& input = state.input(file);
+  OpenedInput opened;
+  open_input(input, opened);
+  const std::atomic<bool> never(false);
+  if (opened.needs_copy) copy_input(input, file, opened, true, never);
+}
+
+void prepare_inputs(RunState& state) {
+  OpenedInput opened[2];
+  open_input(state.input1, opened[0]);
+  open_input(state.input2, opened[1]);
+  // Two files to decode are decoded at once, file 2 on a second thread. Pipes are read one after
+  // the other: a pipe may wait for ever on a writer, and a failure of file 1 must end the run
+  // without waiting for it.
+  const bool both_files =
+      opened[0].needs_copy && opened[1].needs_copy && !opened[0].read_once && !opened[1].read_once;
+  if (!both_files) {
+    for (int file = 1; file <= 2; ++file) {
+      const std::atomic<bool> never(false);
+      if (opened[file - 1].needs_copy) {
+        copy_input(state.input(file), file, opened[file - 1], true, never);
+      }
+    }
+    return;
+  }
+  std::atomic<bool> stop(false);
+  std::exception_ptr failure2;
+  {
+    std::jthread second([&] {
+      try {
+        copy_input(state.input2, 2, opened[1], false, stop);
+      } catch (...) {
+        failure2 = std::current_exception();
+        stop = true;
+      }
+    });
+    try {
+      copy_input(state.input1, 1, opened[0], true, stop);
+    } catch (...) {
+      stop = true;
+      second.join();
+      throw;
+    }
+  }
+  if (failure2) std::rethrow_exception(failure2);
 }
 
 }  // namespace morvane

@@ -17,5 +17,8 @@ struct RunState;
 // invalid UTF-16 or UTF-32, a compressed input in a build without decompressors, and a copy that
 // cannot be written are HostFailures.
 void prepare_input(RunState& state, int file);
+// prepare_input for both inputs. Two files of the file system that both need decoding are
+// decoded at the same time, file 2 on a second thread; a failure of either ends the other.
+void prepare_inputs(RunState& state);
 
 }  // namespace morvane

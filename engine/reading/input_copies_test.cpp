@@ -116,6 +116,46 @@ TEST_F(InputCopiesTest, DamageNamesTheInputAndTheByte) {
   }
 }
 
+#if MORVANE_DECOMPRESSION
+// Two compressed files are decoded at the same time; a failure of either is the run's, and the
+// first file's comes first.
+TEST_F(InputCopiesTest, BothFilesAreDecodedAndEitherFailureIsTheRuns) {
+  state_.input2.name = "in2.txt";
+  state_.input2.copy = "$7input2tmp.1$";
+  std::string text1, text2;
+  for (int i = 0; i < 100000; ++i) {
+    text1.append("a").append(std::to_string(i)).append("\n");
+    text2.append("b").append(std::to_string(i * 7)).append("\n");
+  }
+  const std::string gzip1 = test_compression::compress(InputCoding::kGzip, text1);
+  const std::string xz2 = test_compression::compress(InputCoding::kXz, text2);
+  struct Case {
+    std::string bytes1, bytes2, failure;
+  } cases[] = {
+      {gzip1, xz2, ""},
+      {gzip1, xz2.substr(0, 100), "corrupt xz data in in2.txt at byte 100"},
+      {gzip1.substr(0, 100), xz2, "corrupt gzip data in in.txt at byte 100"},
+      {gzip1.substr(0, 100), xz2.substr(0, 100), "corrupt gzip data in in.txt at byte 100"},
+      {"plain\n", xz2, ""},
+  };
+  for (const Case& c : cases) {
+    testing_support::clear_folder();
+    write_file("in.txt", c.bytes1);
+    write_file("in2.txt", c.bytes2);
+    std::string failure;
+    try {
+      prepare_inputs(state_);
+    } catch (const HostFailure& error) {
+      failure = error.what();
+    }
+    EXPECT_EQ(failure, c.failure);
+    if (!c.failure.empty()) continue;
+    EXPECT_EQ(read_file(state_.input1.path()), c.bytes1 == gzip1 ? text1 : c.bytes1);
+    EXPECT_EQ(read_file(state_.input2.path()), text2);
+  }
+}
+#endif
+
 // A pipe whose writer sends `bytes` in pieces and closes it; read as standard input or by the
 // name of a FIFO.
 void write_in_pieces(int fd, const std::string& bytes) {
