@@ -4,6 +4,10 @@
 // A case is a text file of sections, each opened by a line beginning "=== ":
 //   === args                 one argument per line, verbatim (no shell, no quoting)
 //   === file NAME [MODS]     an input file; lines end in LF
+//   === fifo NAME [MODS]     a named pipe whose writer sends these bytes once it is opened, then
+//                            closes it (as process substitution gives); POSIX only
+//   === stdin [MODS]         the Engine's standard input: a pipe that carries these bytes (without
+//                            the section it is the null device)
 //   === dir NAME             a folder holding one file (a result name that cannot be deleted)
 //   === status N             the expected exit status (default 0)
 //   === stdout [MODS]        the expected standard output
@@ -20,6 +24,8 @@
 // Expected texts are lines ended by CR LF, as the Engine writes every line. MODS:
 //   crlf     (files) lines end in CR LF          noeol   the last line has no line end
 //   escaped  \r \n \t \\ and \xHH in the lines stand for those bytes
+//   base64   the lines are base64 (RFC 4648) of the bytes; for binary inputs such as a
+//            compressed file
 //   posix, windows   the section holds on that platform only (a section for each where the
 //            two differ, e.g. a system error text)
 // The platform is Windows when the engine's name ends in ".exe". With --launcher=PROGRAM the
@@ -28,6 +34,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,8 +101,30 @@ std::string decode_escapes(const std::string& line) {
   return out;
 }
 
+std::string decode_base64(const std::vector<std::string>& lines) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (const std::string& line : lines) {
+    for (char c : line) {
+      const size_t value = kAlphabet.find(c);
+      if (value == std::string::npos) continue;  // "=" padding, blanks
+      bits = (bits << 6) | static_cast<unsigned>(value);
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        out += static_cast<char>((bits >> count) & 0xFF);
+      }
+    }
+  }
+  return out;
+}
+
 // The bytes a section stands for. `line_end` is used between and after lines.
 std::string section_bytes(const Section& s, const std::string& line_end) {
+  if (s.has("base64")) return decode_base64(s.lines);
   std::string out;
   for (size_t i = 0; i < s.lines.size(); ++i) {
     out += s.has("escaped") ? decode_escapes(s.lines[i]) : s.lines[i];
@@ -170,6 +199,20 @@ std::string without_options_line(const std::string& text) {
 
 std::string launcher;  // empty: the engine runs by itself
 
+// A child that writes `bytes` to `fd` (already open), or to the named pipe `path` once a reader
+// opens it, and ends; the runner kills it after the Engine has ended, in case it never read.
+pid_t start_writer(int fd, const std::string& path, const std::string& bytes) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (fd < 0) fd = open(path.c_str(), O_WRONLY);
+  for (size_t done = 0; fd >= 0 && done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  _exit(0);
+}
+
 int run_once(const std::string& engine, const std::string& case_name,
              const std::vector<Section>& sections, const std::vector<std::string>& extra_args) {
   char templ[] = "/tmp/morvane-e2e-XXXXXX";
@@ -182,6 +225,27 @@ int run_once(const std::string& engine, const std::string& case_name,
   if (!launcher.empty()) args.push_back(launcher);
   args.push_back(engine);
   int expected_status = 0;
+  std::vector<pid_t> writers;
+  int standard_input = -1;
+  for (const Section& s : sections) {
+    if (s.kind == "fifo") {
+      const std::string path = dir + "/" + s.words.at(0);
+      mkfifo(path.c_str(), 0600);
+      writers.push_back(start_writer(-1, path, section_bytes(s, s.has("crlf") ? "\r\n" : "\n")));
+    } else if (s.kind == "stdin") {
+      int fds[2];
+      if (pipe(fds) != 0) {
+        std::perror("pipe");
+        return 1;
+      }
+      signal(SIGPIPE, SIG_IGN);
+      close(standard_input);
+      standard_input = fds[0];
+      // The writer has both ends; the read end it does not need goes at once.
+      writers.push_back(start_writer(fds[1], "", section_bytes(s, s.has("crlf") ? "\r\n" : "\n")));
+      close(fds[1]);
+    }
+  }
   for (const Section& s : sections) {
     if (s.kind == "args") {
       for (const std::string& line : s.lines) {
@@ -201,6 +265,8 @@ int run_once(const std::string& engine, const std::string& case_name,
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = standard_input >= 0 ? standard_input : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
     int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
@@ -214,6 +280,11 @@ int run_once(const std::string& engine, const std::string& case_name,
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (standard_input >= 0) close(standard_input);
+  for (pid_t writer : writers) {
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+  }
 
   std::vector<std::string> failures;
   std::string actual_stdout = read_file(dir + "/.stdout");
