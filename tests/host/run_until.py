@@ -6,8 +6,9 @@
 WHEN is a file name pattern (shell wildcards) in the working folder, "mapped:NAME": the
 process has the file NAME open or mapped, or "read:BYTES": the process has read at least BYTES
 bytes (from files, pipes or terminals), or "grown:NAME:BYTES": the file NAME holds at least
-BYTES bytes. As soon as WHEN holds (looked at every millisecond)
-the process is stopped (SIGSTOP), ACTION is done, and the process goes on (SIGCONT). ACTION is
+BYTES bytes ("{pid}" in NAME stands for the process id). As soon as WHEN holds (looked at every
+millisecond) the process is stopped (SIGSTOP), ACTION is done, and the process goes on
+(SIGCONT). ACTION is
 "signal:NAME" (for example signal:INT), "truncate:FILE:BYTES", "remove:FILE" or "replace:FILE"
 (a copy of FILE with its first byte changed is renamed over it, as editors save),
 "link:NAME:TARGET" (a symbolic link NAME to TARGET; "{pid}" in NAME stands for the process id)
@@ -38,6 +39,7 @@ def reached(when, pid):
             return False
     if when.startswith("grown:"):
         name, _, size = when[len("grown:"):].rpartition(":")
+        name = name.replace("{pid}", str(pid))
         try:
             return os.path.getsize(name) >= int(size)
         except OSError:
