@@ -6,6 +6,9 @@
 // allowed to differ: a file-1 record with both kinds of left-join lines (key lists) gets its line
 // without partner last in memory and first on the merge path, so the left-join file is compared
 // as a set of lines.
+// With a line "#compressed" among the options the run is made once more on the two files
+// compressed (by the compressions the input's length picks) under the same names, and must give
+// the same status and result files, as long as neither file reads as anything but plain text.
 // Input: option arguments one per line (lines not starting with "-" are dropped), then
 // sections opened by a line "=== file": file 1, file 2 and the function file "rules.txt".
 #include <algorithm>
@@ -19,6 +22,8 @@
 #include <vector>
 
 #include "engine/cli/main_flow.h"
+#include "engine/records/input_decoding.h"
+#include "engine/records/test_compression.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -88,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<std::string> args{"morvane", "a.txt", "b.txt"};
   bool same_on_merge_path = true;
+  bool compressed_too = false;
   for (std::string_view line : morvane::fuzz::lines_of(parts[0], 32)) {
+    if (line == "#compressed") compressed_too = true;
     if (line.empty() || line.front() != '-') continue;
     args.emplace_back(line);
     std::string name(line);
@@ -100,6 +107,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<std::string_view> inputs(parts.begin() + 1, parts.end());
   const Outcome in_memory = run_in("memory", inputs, args);
+#if MORVANE_DECOMPRESSION
+  bool plain = inputs.size() >= 2;
+  for (size_t i = 0; plain && i < 2; ++i) {
+    plain = morvane::recognise_coding(inputs[i].substr(0, morvane::kCodingHeaderBytes)) ==
+            morvane::InputCoding::kPlain;
+  }
+  if (compressed_too && plain) {
+    const auto& compressions = morvane::test_compression::compressions();
+    std::vector<std::string> packed;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      packed.emplace_back(i < 2 ? morvane::test_compression::compress(
+                                      compressions[(size >> (2 * i)) % 4], inputs[i])
+                                : std::string(inputs[i]));
+    }
+    Outcome compressed = run_in("compressed", {packed.begin(), packed.end()}, args);
+    // The inputs themselves differ, of course.
+    Outcome expected = in_memory;
+    for (const char* name : {"a.txt", "b.txt"}) {
+      expected.files.erase(name);
+      compressed.files.erase(name);
+    }
+    if (!(compressed == expected)) __builtin_trap();
+  }
+#endif
   if (same_on_merge_path) {
     args.emplace_back("--largefiles=1b");
     if (!(run_in("merge", inputs, args) == in_memory)) __builtin_trap();

@@ -2,6 +2,7 @@
 """Writes seeds for the engine_run fuzz target from the end-to-end cases: the option arguments of
 every case whose first two arguments are its file sections, then those files and a function file
 "rules.txt" when the case has one. Usage: seeds_from_cases.py CASES_FOLDER OUT_FOLDER"""
+import base64
 import os
 import re
 import sys
@@ -20,6 +21,8 @@ def sections(text):
 
 def content(section):
     lines = section["lines"]
+    if "base64" in section["words"]:
+        return base64.b64decode("".join(lines)).decode("latin-1")
     while lines and lines[-1] == "":
         lines = lines[:-1]
     body = "".join(line + "\n" for line in lines)

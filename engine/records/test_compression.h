@@ -21,7 +21,8 @@ namespace morvane::test_compression {
 
 #if MORVANE_DECOMPRESSION
 // `text` compressed as one gzip member, zstd frame (with its checksum, as the zstd tool writes
-// it), xz stream or bzip2 stream; `coding` names which.
+// it), xz stream or bzip2 stream; `coding` names which. Small levels: the fuzz targets compress
+// for every input.
 inline std::string compress(InputCoding coding, std::string_view text) {
   std::string out;
   switch (coding) {
@@ -49,7 +50,7 @@ inline std::string compress(InputCoding coding, std::string_view text) {
     case InputCoding::kXz: {
       out.resize(lzma_stream_buffer_bound(text.size()));
       size_t position = 0;
-      lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
+      lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr,
                               reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                               reinterpret_cast<uint8_t*>(out.data()), &position, out.size());
       out.resize(position);
@@ -59,7 +60,7 @@ inline std::string compress(InputCoding coding, std::string_view text) {
       unsigned int length = static_cast<unsigned int>(text.size() + text.size() / 100 + 600);
       out.resize(length);
       BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(text.data()),
-                               static_cast<unsigned int>(text.size()), 9, 0, 30);
+                               static_cast<unsigned int>(text.size()), 1, 0, 30);
       out.resize(length);
       break;
     }
