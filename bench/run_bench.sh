@@ -83,6 +83,32 @@ echo "merge path / Unix way time:  $merge_ratio (target 0.50: $(verdict "$merge_
 echo "in-memory peak / sort-key line bytes ($((sort_key_bytes / 1048576)) MB): $bytes_ratio" \
      "(target below 3: $(verdict "$bytes_ratio" 2.9999))"
 
+# The same two files gzipped: reading them must cost no more than zcat of both plus the plain
+# run, and give the same key sets.
+if [ "$(cat gzip.stamp 2>/dev/null)" != "$stamp" ]; then
+  echo "Compressing the two files with gzip in $work ..."
+  gzip -6 -c file1.txt > file1.txt.gz
+  gzip -6 -c file2.txt > file2.txt.gz
+  echo "$stamp" > gzip.stamp
+fi
+measure zcat bash -c 'zcat ../file1.txt.gz > /dev/null && zcat ../file2.txt.gz > /dev/null'
+zcat_s=$seconds
+measure gzipped "$engine" ../file1.txt.gz ../file2.txt.gz '--fs=\t'
+gzipped_s=$seconds gzipped_kb=$peak_kb
+for f in "${key_files[@]}"; do
+  if ! cmp -s "gzipped/$f" "memory/$f"; then
+    echo "MISMATCH: gzipped/$f differs from the plain run's $f"
+    status=1
+  fi
+done
+gzip_budget=$(awk -v a="$zcat_s" -v b="$memory_s" 'BEGIN { printf "%.2f", a + b }')
+gzip_ratio=$(ratio "$gzipped_s" "$gzip_budget")
+echo
+printf '%-34s %10s %12s\n' "gzipped inputs (2 x $records)" "wall s" "peak MB"
+printf '%-34s %10s\n' "zcat of both" "$zcat_s"
+printf '%-34s %10s %12d\n' "morvane, both files .gz" "$gzipped_s" "$((gzipped_kb / 1024))"
+echo "gzipped / (zcat + plain run $gzip_budget s): $gzip_ratio (target 1: $(verdict "$gzip_ratio" 1))"
+
 # A key set larger than the Engine holds in memory: 2 x KEYSET_RECORDS (default 4000000) lines
 # "KEY f2 f3 f4" with about 0.99 x KEYSET_RECORDS distinct keys each, so that the default run
 # writes chunk files and merges. Judged against the same Unix way on the same data, and on peak
