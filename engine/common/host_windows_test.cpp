@@ -159,6 +159,23 @@ TEST_F(HostWindowsTest, BlocksAreZeroedAndGrowWithTheirContent) {
   free_block(block, large);
 }
 
+// An input read once: a disk file can be read again (a file), the null device is a device of
+// the kind read once, like a pipe or the console.
+TEST_F(HostWindowsTest, InputStreamsTellFilesFromWhatIsReadOnce) {
+  write("list.txt", "a\r\nb\r\n");
+  InputStream file;
+  ASSERT_TRUE(file.open("list.txt"));
+  EXPECT_EQ(file.kind(), InputStream::Kind::kFile);
+  char buffer[64];
+  EXPECT_EQ(std::string(buffer, file.read(buffer, sizeof buffer)), "a\r\nb\r\n");
+  EXPECT_EQ(file.read(buffer, sizeof buffer), 0u);
+  InputStream null;
+  ASSERT_TRUE(null.open("NUL"));
+  EXPECT_EQ(null.kind(), InputStream::Kind::kOnce);
+  EXPECT_EQ(null.read(buffer, sizeof buffer), 0u);
+  EXPECT_FALSE(InputStream().open("missing.txt"));
+}
+
 }  // namespace
 }  // namespace morvane::host
 
