@@ -149,6 +149,8 @@ class InputStream {
   // Standard input ("standard input" in messages), left open by close().
   void open_standard_input();
   Kind kind() const { return kind_; }
+  // True when it is a terminal (the console on Windows): someone is typing it.
+  bool interactive() const { return interactive_; }
   // Reads up to `size` bytes; returns the count, 0 at the end.
   size_t read(char* buffer, size_t size);
   void close();
@@ -157,6 +159,7 @@ class InputStream {
   int fd_ = -1;
   bool owned_ = false;
   Kind kind_ = Kind::kOther;
+  bool interactive_ = false;
   std::string name_;
 };
 

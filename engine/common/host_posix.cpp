@@ -305,6 +305,7 @@ bool InputStream::open(const std::string& path) {
   owned_ = true;
   name_ = path;
   kind_ = kind_of(fd_);
+  interactive_ = isatty(fd_) != 0;
   return true;
 }
 
@@ -314,6 +315,7 @@ void InputStream::open_standard_input() {
   owned_ = false;
   name_ = "standard input";
   kind_ = kind_of(fd_);
+  interactive_ = isatty(fd_) != 0;
 }
 
 size_t InputStream::read(char* buffer, size_t size) {

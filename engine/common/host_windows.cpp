@@ -374,6 +374,8 @@ bool InputStream::open(const std::string& path) {
     return false;
   }
   kind_ = kind_of(handle);
+  DWORD mode = 0;
+  interactive_ = GetConsoleMode(handle, &mode) != 0;
   fd_ = descriptor_for(handle, _O_RDONLY);
   if (fd_ < 0) return false;
   owned_ = true;
@@ -387,6 +389,8 @@ void InputStream::open_standard_input() {
   owned_ = false;
   name_ = "standard input";
   kind_ = kind_of(handle_of(fd_));
+  DWORD mode = 0;
+  interactive_ = GetConsoleMode(handle_of(fd_), &mode) != 0;
 }
 
 size_t InputStream::read(char* buffer, size_t size) {

@@ -32,12 +32,17 @@ std::string damage_text(const std::string& name, const DecodeError& error) {
   return "invalid " + coding + at;
 }
 
-// Reads until `buffer` holds at least `wanted` bytes or the input has ended; returns the count.
-size_t read_at_least(host::InputStream& stream, char* buffer, size_t size, size_t wanted) {
+// Reads until `buffer` holds at least `wanted` bytes or the input has ended (`*ended`); returns
+// the count.
+size_t read_at_least(host::InputStream& stream, char* buffer, size_t size, size_t wanted,
+                     bool* ended) {
   size_t count = 0;
   while (count < wanted) {
     const size_t n = stream.read(buffer + count, size - count);
-    if (n == 0) break;
+    if (n == 0) {
+      *ended = true;
+      break;
+    }
     count += n;
   }
   return count;
@@ -48,6 +53,7 @@ struct OpenedInput {
   host::InputStream stream;
   std::unique_ptr<char[]> buffer;  // BlockBuffer::kBlockSize bytes, once it is to be copied
   size_t count = 0;                // bytes read into it
+  bool ended = false;              // the end was read (a terminal is not asked again)
   InputCoding coding = InputCoding::kPlain;
   bool read_once = false;  // a pipe and the like: what is read is gone
   bool needs_copy = false;
@@ -69,7 +75,7 @@ void open_input(InputFileState& input, OpenedInput& opened) {
   opened.buffer.reset(new char[BlockBuffer::kBlockSize]);
   opened.count = read_at_least(opened.stream, opened.buffer.get(),
                                opened.read_once ? BlockBuffer::kBlockSize : kCodingHeaderBytes,
-                               kCodingHeaderBytes);
+                               kCodingHeaderBytes, &opened.ended);
   opened.coding = recognise_coding(std::string_view(opened.buffer.get(), opened.count));
   opened.needs_copy = opened.read_once || opened.coding != InputCoding::kPlain;
   if (!opened.needs_copy) return;
@@ -84,6 +90,8 @@ void open_input(InputFileState& input, OpenedInput& opened) {
 void copy_input(InputFileState& input, int file, OpenedInput& opened, bool progress_line,
                 const std::atomic<bool>& stop) {
   TerminalProgress& progress = terminal_progress();
+  // No line in the middle of what someone types.
+  progress_line = progress_line && !opened.stream.interactive();
   if (progress_line) {
     const int64_t size = opened.read_once ? -1 : host::file_size(input.name);
     progress.phase((is_compression(opened.coding) ? "decompressing file " : "copying file ") +
@@ -104,7 +112,7 @@ void copy_input(InputFileState& input, int file, OpenedInput& opened, bool progr
       while (count > 0) {
         decoder.decode(std::string_view(opened.buffer.get(), count), sink);
         if (progress_line) progress.bytes_read(taken);
-        if (stop) break;
+        if (stop || opened.ended) break;
         count = opened.stream.read(opened.buffer.get(), BlockBuffer::kBlockSize);
         taken += count;
       }

@@ -47,6 +47,41 @@ grep -q 'ERROR: \[WRONG USAGE\] input file ARGV\[1\]=- is a device, not a file' 
 [ $? -eq 2 ] && grep -q 'header number greater than rows number for file -' out.txt ||
   fail "/dev/null on standard input: $(cat out.txt err.txt)"
 clean
+
+# A terminal on standard input is copied as it is typed (to Ctrl+D); the progress line, shown at
+# once here, stays off while the copy is typed and appears for the phases after it.
+MORVANE_PROGRESS_DELAY=0 python3 - "$engine" <<'PY' > out.txt 2> err.txt
+import os, pty, subprocess, sys, time
+master, slave = pty.openpty()
+proc = subprocess.Popen([sys.argv[1], "-", "a.csv", "--fs=;", "--header=1"], stdin=slave,
+                        stdout=subprocess.PIPE, stderr=slave)
+os.close(slave)
+for line in (b"id\n", b"k2\n", b"k9\n"):
+    time.sleep(0.2)
+    os.write(master, line)
+time.sleep(0.2)
+os.write(master, b"\x04")
+terminal = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    terminal += chunk
+out = proc.stdout.read()
+status = proc.wait()
+sys.stdout.buffer.write(out)
+sys.stderr.buffer.write(terminal)
+sys.exit(status)
+PY
+status=$?
+[ $status -eq 1 ] || fail "a terminal on standard input: status $status ($(cat out.txt err.txt))"
+[ "$(keys)" = "both: k2 1: k9 2: k1 k3" ] || fail "a terminal on standard input: $(keys)"
+grep -q "copying file" err.txt && fail "a terminal on standard input: a progress line while typing"
+grep -q "reading file 1" err.txt || fail "a terminal on standard input: no progress line at all"
+clean
 rm -f a.csv b.gz
 
 # No copy is left, whatever way the run ended: only the inputs are in the folder, and the chunk
