@@ -1,6 +1,7 @@
 #include "engine/reading/input_copies.h"
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -51,9 +52,9 @@ size_t read_at_least(host::InputStream& stream, char* buffer, size_t size, size_
 // An input opened and told apart by its first bytes.
 struct OpenedInput {
   host::InputStream stream;
-  std::unique_ptr<char[]> buffer;  // BlockBuffer::kBlockSize bytes, once it is to be copied
-  size_t count = 0;                // bytes read into it
-  bool ended = false;              // the end was read (a terminal is not asked again)
+  std::unique_ptr<char[]> buffer;  // BlockBuffer::kBlockSize bytes, the first `count` read
+  size_t count = 0;
+  bool ended = false;  // the end was read (a terminal is not asked again)
   InputCoding coding = InputCoding::kPlain;
   bool read_once = false;  // a pipe and the like: what is read is gone
   bool needs_copy = false;
@@ -72,16 +73,25 @@ void open_input(InputFileState& input, OpenedInput& opened) {
   opened.read_once = input.standard_input || kind == host::InputStream::Kind::kOnce;
   if (!opened.read_once && kind != host::InputStream::Kind::kFile) return;
   // A file is asked for its first bytes only; what a pipe has ready is taken as it comes.
-  opened.buffer.reset(new char[BlockBuffer::kBlockSize]);
-  opened.count = read_at_least(opened.stream, opened.buffer.get(),
-                               opened.read_once ? BlockBuffer::kBlockSize : kCodingHeaderBytes,
-                               kCodingHeaderBytes, &opened.ended);
-  opened.coding = recognise_coding(std::string_view(opened.buffer.get(), opened.count));
+  char first[kCodingHeaderBytes];
+  if (opened.read_once) {
+    opened.buffer.reset(new char[BlockBuffer::kBlockSize]);
+    opened.count = read_at_least(opened.stream, opened.buffer.get(), BlockBuffer::kBlockSize,
+                                 kCodingHeaderBytes, &opened.ended);
+  } else {
+    opened.count = read_at_least(opened.stream, first, sizeof first, sizeof first, &opened.ended);
+  }
+  const char* bytes = opened.read_once ? opened.buffer.get() : first;
+  opened.coding = recognise_coding(std::string_view(bytes, opened.count));
   opened.needs_copy = opened.read_once || opened.coding != InputCoding::kPlain;
   if (!opened.needs_copy) return;
   if (!can_decode(opened.coding)) {
     throw HostFailure(input.name + " is compressed (" + std::string(coding_name(opened.coding)) +
                       "); this build reads no compressed input");
+  }
+  if (!opened.read_once) {
+    opened.buffer.reset(new char[BlockBuffer::kBlockSize]);
+    std::memcpy(opened.buffer.get(), first, opened.count);
   }
 }
 
@@ -141,16 +151,21 @@ void prepare_input(RunState& state, int file) {
 
 void prepare_inputs(RunState& state) {
   OpenedInput opened[2];
+  const std::atomic<bool> never(false);
   open_input(state.input1, opened[0]);
+  // A pipe of file 1 is read to its end before file 2 is opened: the writer of a named pipe 2
+  // may wait for pipe 1 to be read.
+  if (opened[0].read_once) {
+    copy_input(state.input1, 1, opened[0], true, never);
+    prepare_input(state, 2);
+    return;
+  }
   open_input(state.input2, opened[1]);
-  // Two files to decode are decoded at once, file 2 on a second thread. Pipes are read one after
-  // the other: a pipe may wait for ever on a writer, and a failure of file 1 must end the run
-  // without waiting for it.
-  const bool both_files =
-      opened[0].needs_copy && opened[1].needs_copy && !opened[0].read_once && !opened[1].read_once;
-  if (!both_files) {
+  // Two files to decode are decoded at once, file 2 on a second thread. A pipe of file 2 is read
+  // after file 1 is done: it may wait for ever on its writer, and a failure of file 1 must end
+  // the run without waiting for it.
+  if (!opened[0].needs_copy || !opened[1].needs_copy || opened[1].read_once) {
     for (int file = 1; file <= 2; ++file) {
-      const std::atomic<bool> never(false);
       if (opened[file - 1].needs_copy) {
         copy_input(state.input(file), file, opened[file - 1], true, never);
       }

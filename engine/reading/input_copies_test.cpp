@@ -186,6 +186,25 @@ TEST_F(InputCopiesTest, AFifoIsCopiedAsItIsRead) {
   }
 }
 
+// One writer that fills pipe 1 and only then opens pipe 2 (as a script writing two named pipes
+// in turn): pipe 1 is read to its end before pipe 2 is opened, or both would wait for ever.
+TEST_F(InputCopiesTest, APipeOfFile1IsReadBeforeFile2IsOpened) {
+  ASSERT_EQ(mkfifo("fifo1", 0600), 0);
+  ASSERT_EQ(mkfifo("fifo2", 0600), 0);
+  state_.input1.name = "fifo1";
+  state_.input2.name = "fifo2";
+  state_.input2.copy = "$7input2tmp.1$";
+  const std::string text1 = some_lines(50000), text2 = some_lines(10);
+  std::thread writer([&] {
+    write_in_pieces(open("fifo1", O_WRONLY), text1);
+    write_in_pieces(open("fifo2", O_WRONLY), text2);
+  });
+  prepare_inputs(state_);
+  writer.join();
+  EXPECT_EQ(read_file(state_.input1.path()), text1);
+  EXPECT_EQ(read_file(state_.input2.path()), text2);
+}
+
 TEST_F(InputCopiesTest, StandardInputIsCopiedAndDecoded) {
   state_.input1.name = "-";
   state_.input1.standard_input = true;
