@@ -28,15 +28,11 @@ constexpr size_t kOutputBytes = 1 << 18;
 // The libraries count input in 32-bit units: a piece is given in parts of at most this size.
 constexpr size_t kLargestInput = size_t{1} << 30;
 
-class GzipDecompressor final : public Decoder {
+// A decompressor whose library counts its input in 32 bits: the bytes go to run() in pieces it
+// can hold.
+class PieceDecompressor : public Decoder {
  public:
-  GzipDecompressor() : out_(new unsigned char[kOutputBytes]) {
-    // 16 + window bits: a gzip header and trailer, nothing else.
-    if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  }
-  ~GzipDecompressor() override { inflateEnd(&z_); }
-
-  void decode(std::string_view bytes, TextSink& sink) override {
+  void decode(std::string_view bytes, TextSink& sink) final {
     while (!bytes.empty()) {
       const size_t part = std::min(bytes.size(), kLargestInput);
       run(bytes.substr(0, part), sink);
@@ -44,13 +40,25 @@ class GzipDecompressor final : public Decoder {
     }
   }
 
+ protected:
+  virtual void run(std::string_view bytes, TextSink& sink) = 0;
+};
+
+class GzipDecompressor final : public PieceDecompressor {
+ public:
+  GzipDecompressor() : out_(new unsigned char[kOutputBytes]) {
+    // 16 + window bits: a gzip header and trailer, nothing else.
+    if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  }
+  ~GzipDecompressor() override { inflateEnd(&z_); }
+
   void finish(TextSink& sink) override {
     run({}, sink);
     if (in_member_) throw DecodeError(InputCoding::kGzip, taken_);
   }
 
  private:
-  void run(std::string_view bytes, TextSink& sink) {
+  void run(std::string_view bytes, TextSink& sink) override {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z_.avail_in = static_cast<uInt>(bytes.size());
     for (;;) {
@@ -159,19 +167,11 @@ class XzDecompressor final : public Decoder {
   std::unique_ptr<uint8_t[]> out_;
 };
 
-class Bzip2Decompressor final : public Decoder {
+class Bzip2Decompressor final : public PieceDecompressor {
  public:
   Bzip2Decompressor() : out_(new char[kOutputBytes]) { start(); }
   ~Bzip2Decompressor() override {
     if (started_) BZ2_bzDecompressEnd(&stream_);
-  }
-
-  void decode(std::string_view bytes, TextSink& sink) override {
-    while (!bytes.empty()) {
-      const size_t part = std::min(bytes.size(), kLargestInput);
-      run(bytes.substr(0, part), sink);
-      bytes.remove_prefix(part);
-    }
   }
 
   void finish(TextSink& sink) override {
@@ -186,7 +186,7 @@ class Bzip2Decompressor final : public Decoder {
     started_ = true;
   }
 
-  void run(std::string_view bytes, TextSink& sink) {
+  void run(std::string_view bytes, TextSink& sink) override {
     stream_.next_in = const_cast<char*>(bytes.data());
     stream_.avail_in = static_cast<unsigned int>(bytes.size());
     for (;;) {
@@ -230,11 +230,16 @@ class Bzip2Decompressor final : public Decoder {
 
 std::unique_ptr<Decoder> make_decompressor(InputCoding coding) {
   switch (coding) {
-    case InputCoding::kGzip: return std::make_unique<GzipDecompressor>();
-    case InputCoding::kZstd: return std::make_unique<ZstdDecompressor>();
-    case InputCoding::kXz: return std::make_unique<XzDecompressor>();
-    case InputCoding::kBzip2: return std::make_unique<Bzip2Decompressor>();
-    default: return nullptr;
+    case InputCoding::kGzip:
+      return std::make_unique<GzipDecompressor>();
+    case InputCoding::kZstd:
+      return std::make_unique<ZstdDecompressor>();
+    case InputCoding::kXz:
+      return std::make_unique<XzDecompressor>();
+    case InputCoding::kBzip2:
+      return std::make_unique<Bzip2Decompressor>();
+    default:
+      return nullptr;
   }
 }
 
