@@ -159,6 +159,7 @@ class FileActionsTest : public QObject {
   void openFileNamedInTheReport_data();
   void openFileNamedInTheReport();
   void drops();
+  void droppedCompressedFileRuns();
   void fileDialogsKeepNothing();
   void loadingAVeryLongLine_data();
   void loadingAVeryLongLine();
@@ -807,6 +808,24 @@ void FileActionsTest::drops() {
   QCOMPARE(field(f, "edtfile1"), dir + "a.txt");
   QVERIFY(f.output().startsWith("Batch file to load:\n" + dir + "job.sh\n"));
   QCOMPARE(f.desktop.dialogs.size(), size_t{1});
+}
+
+// A gzipped export dropped on a file field is just a file: the Engine reads it decompressed.
+void FileActionsTest::droppedCompressedFileRuns() {
+  Fixture f;
+  f.show();
+  TForm1& form = *f.form;
+  const QString dir = form.exedir();
+  QProcess gzip;
+  gzip.setStandardOutputFile(dir + "names1.txt.gz");
+  gzip.start("gzip", {"-c", dir + "examples/names1.txt"});
+  QVERIFY(gzip.waitForFinished(10000) && gzip.exitCode() == 0);
+  QVERIFY(drop_files(form, f.control("edtfile1"), {dir + "names1.txt.gz"}));
+  QCOMPARE(field(f, "edtfile1"), dir + "names1.txt.gz");
+  QVERIFY(drop_files(form, f.control("edtfile2"), {dir + "examples/names2.txt"}));
+  f.run("--fs=\\t --key=fname=last_name --header=1");
+  QVERIFY2(f.output().contains("successfully processed."), qPrintable(f.output()));
+  QVERIFY(QFileInfo::exists(dir + "file1_and_file2.txt"));
 }
 
 // The toolkit's own dialogs, shown and closed: nothing is written under the user's home.
