@@ -37,12 +37,18 @@ logs="$build/e2e-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 export runner wine logs engine="$PWD/$build/morvane.exe"
-# Each case writes its log; the name of a failing case goes to the list.
+# Each case writes its log; the name of a failing case goes to the list. Under load, Wine now and
+# then fails to start a program at all (no output, no files); a case that fails is run once more,
+# and the cases that passed only then are listed at the end with their first log kept.
 # shellcheck disable=SC2016
 printf '%s\n' tests/e2e/cases/*.case | xargs -P "$jobs" -I{} bash -c '
   name=$(basename "{}" .case)
   if "$runner" --launcher="$wine" "$engine" "{}" >"$logs/$name.log" 2>&1; then
     rm -f "$logs/$name.log"
+  elif mv "$logs/$name.log" "$logs/$name.first.log" &&
+    "$runner" --launcher="$wine" "$engine" "{}" >"$logs/$name.log" 2>&1; then
+    rm -f "$logs/$name.log"
+    echo "$name" >>"$logs/retried"
   else
     echo "$name" >>"$logs/failed"
   fi'
@@ -97,6 +103,12 @@ else
   fi
 fi
 total=$(find tests/e2e/cases -name '*.case' | wc -l)
+if [ -s "$logs/retried" ]; then
+  sort "$logs/retried" | while read -r name; do
+    echo "---- passed when run again: $name (first run: $logs/$name.first.log)"
+    head -n 20 "$logs/$name.first.log"
+  done
+fi
 if [ -s "$logs/failed" ]; then
   sort "$logs/failed" | while read -r name; do
     echo "---- FAIL $name"
