@@ -264,19 +264,26 @@ std::string last_error_text() {
   return message;
 }
 
+namespace {
+// An existing file opened for reading, shared with writers and deletion; INVALID_HANDLE_VALUE,
+// with the error saved, when it cannot be opened.
+HANDLE open_for_reading(const std::string& path) {
+  HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) save_error();
+  return handle;
+}
+}  // namespace
+
 InputFile::~InputFile() { close(); }
 
 bool InputFile::open(const std::string& path) {
   close();
   path_ = path;
   position_ = 0;
-  HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    save_error();
-    return false;
-  }
+  HANDLE handle = open_for_reading(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   fd_ = descriptor_for(handle, _O_RDONLY);
   return fd_ >= 0;
 }
@@ -354,10 +361,13 @@ namespace {
 // Disk files can be read again; pipes and the console only once.
 InputStream::Kind kind_of(HANDLE handle) {
   switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK: return InputStream::Kind::kFile;
+    case FILE_TYPE_DISK:
+      return InputStream::Kind::kFile;
     case FILE_TYPE_PIPE:
-    case FILE_TYPE_CHAR: return InputStream::Kind::kOnce;
-    default: return InputStream::Kind::kOther;
+    case FILE_TYPE_CHAR:
+      return InputStream::Kind::kOnce;
+    default:
+      return InputStream::Kind::kOther;
   }
 }
 }  // namespace
@@ -366,13 +376,8 @@ InputStream::~InputStream() { close(); }
 
 bool InputStream::open(const std::string& path) {
   close();
-  HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    save_error();
-    return false;
-  }
+  HANDLE handle = open_for_reading(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   kind_ = kind_of(handle);
   DWORD mode = 0;
   interactive_ = GetConsoleMode(handle, &mode) != 0;

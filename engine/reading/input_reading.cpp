@@ -45,8 +45,9 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   if (!reader.open(input.path())) {
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
-  check_same_input(input, reader);
-  const int64_t size_at_open = host::file_size(input.path());
+  const host::FileVersion opened = reader.version();
+  check_same_input(input, opened);
+  const int64_t size_at_open = opened.size;
   uint64_t& fnr = input.fnr;
   fnr = 0;
   uint64_t lastftell = 0;
@@ -93,7 +94,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     throw HostFailure("cannot read " + input.name + ": the file became shorter while it was read");
   }
   // Written to while it was read: the keys are of no one version of the file.
-  if (input.version.id.valid && at_end.id.valid && !(at_end == input.version)) {
+  if (!same_input_version(input.version, at_end)) {
     throw HostFailure("cannot read " + input.name + ": the file changed while it was read");
   }
   input.bytes_read = lastftell;

@@ -4,13 +4,16 @@
 // of another file at the offsets of this one.
 #pragma once
 
+#include "engine/common/host.h"
+
 namespace morvane {
 
 struct InputFileState;
-class RecordReader;
 
+// True unless both versions can be told (an unusual file system may not) and differ.
+bool same_input_version(const host::FileVersion& known, const host::FileVersion& now);
 // Throws HostFailure ("cannot read <name> again: the file was replaced or changed after it
-// was read") when `reader`, open on `input` again, holds another version than input.version.
-void check_same_input(const InputFileState& input, const RecordReader& reader);
+// was read") when `now`, the version of `input` opened again, is not input.version.
+void check_same_input(const InputFileState& input, const host::FileVersion& now);
 
 }  // namespace morvane

@@ -114,7 +114,7 @@ void select_fields(RunState& state, int argv_number, std::string_view select_opt
   if (!reader.open(input.path())) {
     throw HostFailure("cannot open " + input.name + ": " + host::last_error_text());
   }
-  check_same_input(input, reader);
+  check_same_input(input, reader.version());
 
   Record record;
   std::string raw;

@@ -20,10 +20,13 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
   if (!reader_.open(input.path())) {
     throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
   }
-  size_ = static_cast<uint64_t>(std::max<int64_t>(host::file_size(input.path()), 0));
+  // The size of the file opened (the version's, taken from the open file), checked for shrinking
+  // first: that failure has its own words.
+  const host::FileVersion opened = reader_.version();
+  size_ = static_cast<uint64_t>(std::max<int64_t>(opened.size, 0));
   read_end_ = input.bytes_read;
   if (size_ < read_end_) throw_shorter();
-  check_same_input(input, reader_);
+  check_same_input(input, opened);
   if (access == Access::kByOffset) {
     // A mapped file costs no memory of the Engine's own; one that cannot be mapped is read into
     // memory only when it fits half the budget.
@@ -32,8 +35,7 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
 }
 
 void RecordFetcher::throw_shorter() const {
-  throw HostFailure("cannot read " + name_ +
-                    " again: the file became shorter after it was read");
+  throw HostFailure("cannot read " + name_ + " again: the file became shorter after it was read");
 }
 
 void RecordFetcher::take(std::string_view text, bool split_now) {
