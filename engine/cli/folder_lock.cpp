@@ -1,9 +1,11 @@
 #include "engine/cli/folder_lock.h"
 
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
 
 namespace morvane {
 namespace {
@@ -23,13 +25,10 @@ bool parse_lock(std::string_view text, LockText* lock) {
   lock->host = std::string(text.substr(0, line));
   std::string_view rest = text.substr(line + 1);
   if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-  if (rest.empty() || rest.size() > 10) return false;
-  int pid = 0;
-  for (char c : rest) {
-    if (c < '0' || c > '9') return false;
-    pid = pid * 10 + (c - '0');
-  }
-  lock->pid = pid;
+  const std::string_view digits = leading_digits(rest);
+  const uint64_t pid = saturated_digits_value(digits);
+  if (digits.empty() || digits.size() != rest.size() || pid > INT_MAX) return false;
+  lock->pid = static_cast<int>(pid);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <iterator>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "engine/common/ascii.h"
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
 #include "engine/common/path_parts.h"
 #include "engine/records/record_reader.h"
 #include "engine/run/run_state.h"
@@ -38,20 +40,16 @@ const char* input_copy_stem(int file) { return kTemporaryStems[kSortStems + file
 int temporary_file_process(std::string_view name) {
   if (name.size() < 4 || name.front() != '$' || name.back() != '$') return 0;
   name = name.substr(1, name.size() - 2);
-  size_t digits = 0;
-  int pid = 0;
-  while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9') {
-    pid = pid * 10 + (name[digits++] - '0');
-  }
-  if (digits == 0) return 0;
+  const std::string_view digits = leading_digits(name);
+  const uint64_t pid = saturated_digits_value(digits);
+  if (pid == 0 || pid > INT_MAX) return 0;
   const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == name.size()) return 0;
-  for (char c : name.substr(dot + 1)) {
-    if (c < '0' || c > '9') return 0;
-  }
-  const std::string_view stem = name.substr(digits, dot - digits);
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view number = name.substr(dot + 1);
+  if (number.empty() || leading_digits(number).size() != number.size()) return 0;
+  const std::string_view stem = name.substr(digits.size(), dot - digits.size());
   for (int i = 1; i <= kAllStems; ++i) {
-    if (stem == kTemporaryStems[i]) return pid;
+    if (stem == kTemporaryStems[i]) return static_cast<int>(pid);
   }
   return 0;
 }
@@ -152,11 +150,10 @@ std::string input_extension(const RunState& state, int file) {
   const std::string& name = state.argv[file];
   const InputCoding coding = state.input(file).coding;
   const std::string extension = path_extension(name);
-  const bool compression_extension =
-      (coding == InputCoding::kGzip && extension == "gz") ||
-      (coding == InputCoding::kZstd && extension == "zst") ||
-      (coding == InputCoding::kXz && extension == "xz") ||
-      (coding == InputCoding::kBzip2 && extension == "bz2");
+  const bool compression_extension = (coding == InputCoding::kGzip && extension == "gz") ||
+                                     (coding == InputCoding::kZstd && extension == "zst") ||
+                                     (coding == InputCoding::kXz && extension == "xz") ||
+                                     (coding == InputCoding::kBzip2 && extension == "bz2");
   if (!compression_extension) return extension;
   return path_extension(name.substr(0, name.size() - extension.size() - 1));
 }

@@ -76,10 +76,10 @@ TEST(ResultNamesTest, ValueAndJoinNamesTakeTheInputExtensions) {
     std::string name;
     InputCoding coding;
     std::string extension;
-  } cases[] = {{"a.csv.gz", InputCoding::kGzip, "csv"},  {"a.gz", InputCoding::kGzip, "txt"},
-               {"b.tsv.zst", InputCoding::kZstd, "tsv"}, {"b.txt.xz", InputCoding::kXz, "txt"},
+  } cases[] = {{"a.csv.gz", InputCoding::kGzip, "csv"},   {"a.gz", InputCoding::kGzip, "txt"},
+               {"b.tsv.zst", InputCoding::kZstd, "tsv"},  {"b.txt.xz", InputCoding::kXz, "txt"},
                {"x.CSV.BZ2", InputCoding::kBzip2, "csv"}, {"a.csv.gz", InputCoding::kPlain, "gz"},
-               {"a.csv.xz", InputCoding::kGzip, "xz"},   {"u.dat", InputCoding::kUtf16LE, "dat"},
+               {"a.csv.xz", InputCoding::kGzip, "xz"},    {"u.dat", InputCoding::kUtf16LE, "dat"},
                {"-", InputCoding::kGzip, "txt"}};
   for (const Case& c : cases) {
     state.argv = {"morvane", c.name, c.name};
@@ -114,14 +114,16 @@ TEST_F(ResultFilesTest, InputCopiesAreTemporaryFiles) {
   // A process that is gone: its copy goes with its chunk files, a running one's stays.
   const std::string gone = "$999999999input2tmp.1$";
   write_file(gone, "x\n");
-  write_file("$1input1tmp.1$", "x\n");  // process 1 runs
-  write_file("$999999999input3tmp.1$", "x\n");  // no stem of the Engine's
+  write_file("$1input1tmp.1$", "x\n");               // process 1 runs
+  write_file("$999999999input3tmp.1$", "x\n");       // no stem of the Engine's
+  write_file("$99999999999mergekey1tmp.1$", "x\n");  // no process id at all
   RunState other;
   other.sort.tmppid = 2;
   delete_stale_temporary_files(other);
   EXPECT_FALSE(exists(gone));
   EXPECT_TRUE(exists("$1input1tmp.1$"));
   EXPECT_TRUE(exists("$999999999input3tmp.1$"));
+  EXPECT_TRUE(exists("$99999999999mergekey1tmp.1$"));
 }
 
 TEST_F(ResultFilesTest, OldResultsGoWhateverTheirExtension) {
