@@ -17,6 +17,8 @@ namespace morvane::host {
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 int process_id();
+// The number of CPUs this process may run on (its affinity); 0 when unknown.
+unsigned usable_cpu_count();
 
 // True when `path` names an existing file or directory.
 bool file_exists(const std::string& path);

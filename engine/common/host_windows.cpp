@@ -15,6 +15,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -82,6 +83,17 @@ std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
 }
 
 int process_id() { return static_cast<int>(GetCurrentProcessId()); }
+
+unsigned usable_cpu_count() {
+  DWORD_PTR process_mask = 0, system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
+      process_mask != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process_mask)));
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return static_cast<unsigned>(info.dwNumberOfProcessors);
+}
 
 bool file_exists(const std::string& path) {
   return !path.empty() && GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -1,9 +1,15 @@
 #include "engine/reading/input_reading.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/numbers.h"
+#include "engine/common/parallel.h"
 #include "engine/common/progress.h"
 #include "engine/reading/csv_issues.h"
 #include "engine/reading/input_version.h"
@@ -14,77 +20,267 @@
 #include "engine/sort/key_store.h"
 
 namespace morvane {
+namespace {
 
-void read_input_file(RunState& state, int file) { read_input_file(state, file, KeySink()); }
-
-void read_input_file(RunState& state, int file, const KeySink& sink) {
-  InputFileState& input = state.input(file);
-  const std::string n = std::to_string(file);
-  const Separator& fs = input.FS;
-  const bool line_no_key = state.not_key_line_no == 0;
-  const std::string& key_text = state.option("--key" + n);
+// How the records of one input file become keys, read from the options once.
+struct RecordKeys {
+  const Separator* fs = nullptr;
+  bool line_no_key = false;  // the key is the record number
   KeySpec fieldsdefault;
-  if (!line_no_key) {
-    fieldsdefault = keystringparse(key_text, state.option_is("--tabcon", "1"), "--key" + n);
-  }
-  const bool not_conuni = !(state.option_is("--conuni", "1") || key_text_has_split(key_text));
-  const bool csv = input.csv;
-  const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
-
+  bool not_conuni = true;
+  bool csv = false;
   // A key that is one field, with no condition and no CSV, needs only the fields up to it.
-  const bool leading_fields_only =
-      !csv && !line_no_key && fieldsdefault.plain && state.option_is("--condition" + n, "0");
-  KeyProcess process = prepare_key_process(state, file);
-  process.sink = sink;
+  bool leading_fields_only = false;
+  bool has_condition = false;
+};
+
+RecordKeys record_keys_of(RunState& state, int file) {
+  const InputFileState& input = state.input(file);
+  const std::string n = std::to_string(file);
+  RecordKeys how;
+  how.fs = &input.FS;
+  how.line_no_key = state.not_key_line_no == 0;
+  const std::string& key_text = state.option("--key" + n);
+  if (!how.line_no_key) {
+    how.fieldsdefault = keystringparse(key_text, state.option_is("--tabcon", "1"), "--key" + n);
+  }
+  how.not_conuni = !(state.option_is("--conuni", "1") || key_text_has_split(key_text));
+  how.csv = input.csv;
+  // No condition option at all means no condition.
+  const std::string condition_key = "--condition" + n;
+  how.has_condition =
+      state.OPTION_VALUES.has(condition_key) && !state.option_is(condition_key, "0");
+  how.leading_fields_only = !how.csv && !how.line_no_key && how.fieldsdefault.plain &&
+                            state.option_is(condition_key, "0");
+  return how;
+}
+
+// What the reading of a stretch of records found.
+struct Stretch {
+  uint64_t records = 0;  // records read, header records included
+  uint64_t end = 0;      // offset behind the last record read (the start when there was none)
+  bool multiline = false;
+  bool open_at_end = false;  // a quoted CSV field took every line up to the end of the file
+};
+
+// The working room of one reader of records.
+struct RecordWork {
   KeyBuilder builder;
   Record record;
   std::string csvline;
-  char number_text[24];
+};
 
-  RecordReader reader;
-  if (!reader.open(input.path())) {
-    throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
-  }
-  const host::FileVersion opened = reader.version();
-  check_same_input(input, opened);
-  const int64_t size_at_open = opened.size;
-  uint64_t& fnr = input.fnr;
-  fnr = 0;
-  uint64_t lastftell = 0;
-  bool multiline = false;
+// Reads the records from `start` (where a record starts; the reader stands there) that start
+// before `limit`: the first `header_records` are skipped, every other one gives its keys to
+// argv_process with its number within the stretch. `on_record` gets the offset behind each
+// record read.
+template <typename OnRecord>
+void read_stretch(RunState& state, RecordReader& reader, const RecordKeys& how,
+                  KeyProcess& process, RecordWork& work, uint64_t start, uint64_t limit,
+                  uint64_t header_records, Stretch* stretch, OnRecord&& on_record) {
+  const Separator& fs = *how.fs;
+  char number_text[24];
+  uint64_t fnr = 0;
+  uint64_t lastftell = start;
   std::string_view text;
-  TerminalProgress& progress = terminal_progress();
-  while (reader.next(&text)) {
+  while (lastftell < limit && reader.next(&text)) {
     if (process.readcontinue == kStop) break;
     ++fnr;
-    if (fnr == 1 && remove_utf8bom(text)) lastftell = 3;
-    if (fnr > headernumber) {
-      if (leading_fields_only) {
-        record.assign_leading(text, fs, fieldsdefault.plain_field);
+    if (fnr == 1 && start == 0 && remove_utf8bom(text)) lastftell = 3;
+    if (fnr > header_records) {
+      if (how.leading_fields_only) {
+        work.record.assign_leading(text, fs, how.fieldsdefault.plain_field);
       } else {
-        record.assign(text, fs);
+        work.record.assign(text, fs);
       }
-      CurrentRecord current{&record, text, fnr, lastftell};
-      if (csv) {
+      CurrentRecord current{&work.record, text, fnr, lastftell};
+      if (how.csv) {
         bool open_at_end = false;
-        if (csvsplitline(reader, record, fs, &csvline, &open_at_end)) multiline = true;
-        // The field took every line up to the end of the file with it.
-        if (open_at_end) note_csv_issue(state, file);
-        current.text = csvline;
+        if (csvsplitline(reader, work.record, fs, &work.csvline, &open_at_end)) {
+          stretch->multiline = true;
+        }
+        if (open_at_end) stretch->open_at_end = true;
+        current.text = work.csvline;
       }
-      if (line_no_key) {
+      if (how.line_no_key) {
         char* end = std::to_chars(number_text, number_text + sizeof number_text, fnr).ptr;
         argv_process(state, process, std::string_view(number_text, end - number_text), current);
       } else {
-        for (std::string_view key :
-             builder.keyfieldparse(fieldsdefault, record, fs, process.utf8, not_conuni)) {
+        for (std::string_view key : work.builder.keyfieldparse(how.fieldsdefault, work.record, fs,
+                                                               process.utf8, how.not_conuni)) {
           argv_process(state, process, key, current);
         }
       }
     }
     lastftell = reader.position();
-    progress.bytes_read(lastftell);
+    on_record(lastftell);
   }
+  stretch->records = fnr;
+  stretch->end = lastftell;
+}
+
+// Opens the input for reading records; throws when it cannot be opened or is not the version
+// examined before.
+void open_input(const InputFileState& input, RecordReader& reader) {
+  if (!reader.open(input.path())) {
+    throw HostFailure("cannot open " + input.name + " for reading: " + host::last_error_text());
+  }
+  check_same_input(input, reader.version());
+}
+
+// The size of the blocks a file is cut into to be read side by side (MORVANE_BLOCK_BYTES may
+// set it, for tests).
+uint64_t block_bytes() {
+  if (const char* text = std::getenv("MORVANE_BLOCK_BYTES")) {
+    std::string_view digits = leading_digits(text);
+    uint64_t value = saturated_digits_value(digits);
+    if (!digits.empty() && value > 0) return value;
+  }
+  return uint64_t{8} << 20;
+}
+
+// One block of the file read on its own: the records that start in [nominal_start, limit).
+// Its first record is taken to start at the first line start from nominal_start on; with CSV
+// that is checked once the block before is read (a quoted field may have run over), and the
+// block is read again from the right place where it was not.
+struct Block {
+  uint64_t nominal_start = 0;
+  uint64_t limit = 0;
+  uint64_t start = 0;  // where its reading began
+  Stretch stretch;
+  KeyIndex index;  // record numbers from 1 within the block
+  uint64_t key_offset_bytes = 0;
+  RecordReader reader;
+  RecordWork work;
+  KeyProcess process;
+};
+
+// Reads the block's records from `start` into its index, its own numbering.
+void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t start,
+                uint64_t header_records) {
+  block.index.clear();
+  block.key_offset_bytes = 0;
+  block.stretch = Stretch();
+  block.start = start;
+  block.process.readcontinue = kReadOn;
+  block.process.last_skipped_record = 0;
+  block.reader.seek(start);
+  read_stretch(state, block.reader, how, block.process, block.work, start, block.limit,
+               header_records, &block.stretch, [](uint64_t) {});
+}
+
+// Reads the file cut into blocks, several at a time on worker threads, and enters each block's
+// keys in the order of the file, with record numbers counted on from the blocks before: the
+// index ends as a reading record by record leaves it. False, with nothing read, where fewer
+// than two readers of the file can be opened.
+bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t size,
+                        unsigned threads, uint64_t block_size, Stretch* whole) {
+  InputFileState& input = state.input(file);
+  const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
+  const uint64_t block_count = (size + block_size - 1) / block_size;
+  std::vector<std::unique_ptr<Block>> blocks;
+  while (blocks.size() < std::min<uint64_t>(threads, block_count)) {
+    auto block = std::make_unique<Block>();
+    // Where no more descriptors (or memory for them) can be had, fewer threads read.
+    if (!block->reader.open(input.path())) break;
+    check_same_input(input, block->reader.version());
+    block->process = prepare_key_process(state, file);
+    blocks.push_back(std::move(block));
+  }
+  if (blocks.size() < 2) return false;
+  std::vector<const KeyIndex*> indexes(blocks.size());
+  std::vector<uint64_t> bases(blocks.size()), key_offset_bytes(blocks.size());
+  TerminalProgress& progress = terminal_progress();
+  uint64_t record_base = 0;
+  uint64_t expected_start = 0;  // where the next record starts
+  uint64_t header_left = headernumber;
+  for (uint64_t first = 0; first < block_count; first += blocks.size()) {
+    const size_t in_batch = static_cast<size_t>(std::min<uint64_t>(blocks.size(), block_count - first));
+    for (size_t j = 0; j < in_batch; ++j) {
+      Block& block = *blocks[j];
+      block.nominal_start = (first + j) * block_size;
+      block.limit = std::min(size, block.nominal_start + block_size);
+      KeySink sink = [&block](std::string_view key, uint64_t record_number, uint64_t offset) {
+        if (block.index.add(key, record_number, offset)) {
+          block.key_offset_bytes += key.size() + decimal_digits(offset) + 4;
+        }
+      };
+      block.process.sink = std::move(sink);
+    }
+    parallel_for(
+        in_batch,
+        [&](size_t j) {
+          Block& block = *blocks[j];
+          uint64_t start = 0;
+          if (block.nominal_start > 0) {
+            // Behind the line end at or after the byte before the block.
+            block.reader.seek(block.nominal_start - 1);
+            std::string_view skipped;
+            block.reader.next(&skipped);
+            start = block.reader.position();
+          }
+          read_block(state, how, block, start, block.nominal_start == 0 ? headernumber : 0);
+        },
+        threads);
+    for (size_t j = 0; j < in_batch; ++j) {
+      Block& block = *blocks[j];
+      if (block.start != expected_start || (block.nominal_start > 0 && header_left > 0)) {
+        // The block began inside a record (a quoted CSV field ran over its start) or among
+        // the header records: read again from where its first record really starts.
+        read_block(state, how, block, expected_start, header_left);
+      }
+      header_left -= std::min(header_left, block.stretch.records);
+      indexes[j] = &block.index;
+      bases[j] = record_base;
+      key_offset_bytes[j] = block.key_offset_bytes;
+      record_base += block.stretch.records;
+      expected_start = block.stretch.end;
+      whole->multiline |= block.stretch.multiline;
+      whole->open_at_end |= block.stretch.open_at_end;
+    }
+    enter_blocks(state.sort, file, indexes.data(), bases.data(), key_offset_bytes.data(), in_batch,
+                 threads);
+    progress.bytes_read(expected_start);
+  }
+  whole->records = record_base;
+  whole->end = expected_start;
+  return true;
+}
+
+}  // namespace
+
+void read_input_file(RunState& state, int file) { read_input_file(state, file, KeySink()); }
+
+void read_input_file(RunState& state, int file, const KeySink& sink) {
+  InputFileState& input = state.input(file);
+  const RecordKeys how = record_keys_of(state, file);
+  KeyProcess process = prepare_key_process(state, file);
+  process.sink = sink;
+
+  RecordReader reader;
+  open_input(input, reader);
+  const host::FileVersion opened = reader.version();
+  const int64_t size_at_open = opened.size;
+  const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
+
+  // Blocks are read side by side where nothing depends on the records before them: no
+  // record-number key or condition, no debug files, no chunk files kept for inspection.
+  const unsigned threads = worker_threads();
+  const uint64_t block_size = block_bytes();
+  const bool in_blocks = threads > 1 && !sink && !how.line_no_key && !how.has_condition &&
+                         !process.debug && state.sort.hold_last_chunk && size_at_open > 0 &&
+                         static_cast<uint64_t>(size_at_open) > block_size;
+  Stretch read;
+  if (!in_blocks || !read_in_blocks(state, file, how, static_cast<uint64_t>(size_at_open),
+                                    threads, block_size, &read)) {
+    TerminalProgress& progress = terminal_progress();
+    RecordWork work;
+    read_stretch(state, reader, how, process, work, 0, std::numeric_limits<uint64_t>::max(),
+                 headernumber, &read, [&progress](uint64_t offset) { progress.bytes_read(offset); });
+  }
+  if (read.open_at_end) note_csv_issue(state, file);
+  input.fnr = read.records;
+  const uint64_t lastftell = read.end;
   const host::FileVersion at_end = reader.version();
   reader.close();
   // Reading to the end short of the size the file had when it was opened: it shrank meanwhile,
@@ -98,7 +294,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     throw HostFailure("cannot read " + input.name + ": the file changed while it was read");
   }
   input.bytes_read = lastftell;
-  input.multilineargv = multiline;
+  input.multilineargv = read.multiline;
   finish_input_file(state.sort, file);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/common/errors.h"
+#include "engine/common/parallel.h"
 
 namespace morvane {
 namespace {
@@ -106,6 +107,79 @@ bool KeyIndex::add(std::string_view key, uint64_t record_number, uint64_t offset
     ++distinct_count_;
   }
   return true;
+}
+
+void KeyIndex::append_blocks(const KeyIndex* const* blocks, const uint64_t* record_bases,
+                             size_t count, unsigned threads) {
+  // Where each block's entries and long keys go.
+  std::vector<size_t> entry_at(count + 1), arena_at(count + 1);
+  entry_at[0] = entries_.size();
+  arena_at[0] = arena_.size();
+  for (size_t b = 0; b < count; ++b) {
+    const KeyIndex& block = *blocks[b];
+    if (!block.empty() && record_bases[b] + record_of(block.entries_.back()) >= (uint64_t{1} << 59)) {
+      throw HostFailure("more records than the key index can hold");
+    }
+    entry_at[b + 1] = entry_at[b] + block.entries_.size();
+    arena_at[b + 1] = arena_at[b] + block.arena_.size();
+  }
+  entries_.resize_for_overwrite(entry_at[count]);
+  arena_.resize_for_overwrite(arena_at[count]);
+  // Each block fills its own part (the fresh pages are touched side by side).
+  parallel_for(
+      count,
+      [&](size_t b) {
+        const KeyIndex& block = *blocks[b];
+        if (!block.arena_.empty()) {
+          std::memcpy(arena_.begin() + arena_at[b], block.arena_.data(), block.arena_.size());
+        }
+        const uint64_t record_shift = record_bases[b] << 5;
+        const uint64_t arena_shift = arena_at[b];
+        Entry* out = entries_.begin() + entry_at[b];
+        for (const Entry& e : block.entries_) {
+          *out = e;
+          out->record_and_length += record_shift;
+          if (length_code(e) == kLongKey) {
+            uint64_t position;
+            std::memcpy(&position, e.head + 8, 8);
+            position += arena_shift;
+            std::memcpy(out->head + 8, &position, 8);
+          }
+          ++out;
+        }
+      },
+      threads);
+  for (size_t b = 0; b < count; ++b) {
+    const KeyIndex& block = *blocks[b];
+    if (block.empty()) continue;
+    // As add() counts: the sorted start grows while every entry comes after the one before.
+    size_t first = entry_at[b];
+    if (sorted_count_ == first && (first == 0 || less(entries_[first - 1], entries_[first]))) {
+      sorted_count_ = first + block.sorted_count_;
+    }
+    for (size_t g = 0; g < 257; ++g) first_byte_count_[g] += block.first_byte_count_[g];
+  }
+  record_open_ = false;  // the blocks' last records are whole
+}
+
+uint64_t KeyIndex::record_digits(uint64_t record_base) const {
+  // Every entry has at least one digit, and one more for each power of ten its number reaches.
+  uint64_t digits = entries_.size();
+  uint64_t power = 10;
+  for (int k = 1; k < 20; ++k, power *= 10) {
+    if (record_base >= power) {
+      digits += entries_.size();
+    } else {
+      const Entry* first = std::partition_point(
+          entries_.data(), entries_.data() + entries_.size(),
+          [&](const Entry& e) { return record_of(e) < power - record_base; });
+      size_t reaching = static_cast<size_t>(entries_.data() + entries_.size() - first);
+      if (reaching == 0) break;
+      digits += reaching;
+    }
+    if (power > UINT64_MAX / 10) break;
+  }
+  return digits;
 }
 
 void KeyIndex::clear() {
@@ -248,23 +322,100 @@ uint64_t KeyIndex::radix_sort(Entry* data, Entry* other, size_t n, size_t depth,
 }
 
 namespace {
-// Working room of the sorts, shared by the indexes and kept between sorts.
+// Working room of the sorts of one thread, shared by the indexes and kept between sorts.
 GrowingArray<KeyIndex::Entry>& sort_scratch() {
-  static GrowingArray<KeyIndex::Entry> scratch;
+  thread_local GrowingArray<KeyIndex::Entry> scratch;
   return scratch;
 }
 }  // namespace
 
 void KeyIndex::release_sort_room() { sort_scratch() = GrowingArray<Entry>(); }
 
+// Groups are sorted side by side from this many entries on (below, starting threads costs more
+// than it saves).
+constexpr size_t kSortedSideBySideFrom = size_t{1} << 20;
+
 // A group larger than this is distributed in place, so that the working room of the sorts
 // stays small (and in the cache) instead of as large as the index.
 constexpr size_t kSortedWithRoomUpTo = size_t{1} << 18;
 
+// Each thread takes a share of the places of every group not yet filled (a stripe of each) and
+// swaps the entries it finds there into its own stripes of their groups; an entry whose group
+// has no room left in the thread's stripe stays where it is. Then each group's part is split
+// into the entries that belong there, moved to its front, and the others; what is left goes
+// round again, and the last few entries are put in place by one thread.
+void KeyIndex::distribute_side_by_side(Entry* data, size_t n, size_t depth, const size_t* count,
+                                       const size_t* start, size_t low, size_t high,
+                                       unsigned threads) const {
+  // head[g]: the places of group g before it hold entries of group g; the entries still out of
+  // place fill the places from the heads to the ends of the groups.
+  size_t head[257], end[257];
+  for (size_t g = low; g <= high; ++g) {
+    head[g] = start[g];
+    end[g] = start[g] + count[g];
+  }
+  const size_t groups = high - low + 1;
+  std::vector<size_t> stripe_head(threads * groups), stripe_end(threads * groups);
+  for (int round = 0; round < 4; ++round) {
+    size_t left = 0;
+    for (size_t g = low; g <= high; ++g) left += end[g] - head[g];
+    if (left < n / 64 || left < (size_t{1} << 16)) break;
+    for (size_t t = 0; t < threads; ++t) {
+      for (size_t g = low; g <= high; ++g) {
+        size_t size = end[g] - head[g];
+        stripe_head[t * groups + (g - low)] = head[g] + size * t / threads;
+        stripe_end[t * groups + (g - low)] = head[g] + size * (t + 1) / threads;
+      }
+    }
+    parallel_for(
+        threads,
+        [&](size_t t) {
+          size_t* heads = &stripe_head[t * groups];
+          const size_t* ends = &stripe_end[t * groups];
+          for (size_t g = 0; g < groups; ++g) {
+            while (heads[g] < ends[g]) {
+              Entry carried = data[heads[g]];
+              size_t h = group_of(carried, depth) - low;
+              while (h != g && heads[h] < ends[h]) {
+                std::swap(carried, data[heads[h]]);
+                ++heads[h];
+                h = group_of(carried, depth) - low;
+              }
+              data[heads[g]++] = carried;
+            }
+          }
+        },
+        threads);
+    parallel_for(
+        groups,
+        [&](size_t i) {
+          size_t g = low + i;
+          Entry* placed_end = std::partition(data + head[g], data + end[g], [&](const Entry& e) {
+            return group_of(e, depth) == g;
+          });
+          head[g] = static_cast<size_t>(placed_end - data);
+        },
+        threads);
+  }
+  for (size_t g = low; g <= high; ++g) {
+    while (head[g] < end[g]) {
+      Entry carried = data[head[g]];
+      size_t h = group_of(carried, depth);
+      while (h != g) {
+        std::swap(carried, data[head[h]]);
+        ++head[h];
+        h = group_of(carried, depth);
+      }
+      data[head[g]++] = carried;
+    }
+  }
+}
+
 // American flag sort by the key byte at `depth`: the entries are counted into groups, and each
 // entry is swapped into its group's next free place until every group holds its own; then each
 // group goes on with the next byte, in place while it is large, else with the working room.
-uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count) {
+uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count,
+                                 unsigned threads) {
   if (n <= kSortedWithRoomUpTo) {
     GrowingArray<Entry>& scratch = sort_scratch();
     scratch.reserve(n);
@@ -276,6 +427,23 @@ uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint
     if (known_count != nullptr) {
       for (size_t g = 0; g < 257; ++g) count[g] = known_count[g];
       known_count = nullptr;
+    } else if (threads > 1 && n >= kSortedSideBySideFrom) {
+      // Each thread counts a part.
+      const size_t parts = threads;
+      std::vector<size_t> part_count(parts * 257, 0);
+      parallel_for(
+          parts,
+          [&](size_t p) {
+            size_t* counted = &part_count[p * 257];
+            for (size_t i = n * p / parts, end = n * (p + 1) / parts; i < end; ++i) {
+              ++counted[group_of(data[i], depth)];
+            }
+          },
+          threads);
+      std::fill(count, count + 257, 0);
+      for (size_t p = 0; p < parts; ++p) {
+        for (size_t g = 0; g < 257; ++g) count[g] += part_count[p * 257 + g];
+      }
     } else {
       std::fill(count, count + 257, 0);
       for (size_t i = 0; i < n; ++i) ++count[group_of(data[i], depth)];
@@ -304,24 +472,44 @@ uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint
     start[g] = next[g] = position;
     position += count[g];
   }
-  for (size_t g = low; g <= high; ++g) {
-    const size_t end = start[g] + count[g];
-    while (next[g] < end) {
-      Entry carried = data[next[g]];
-      size_t h = group_of(carried, depth);
-      while (h != g) {
-        std::swap(carried, data[next[h]]);
-        ++next[h];
-        h = group_of(carried, depth);
+  if (threads > 1 && n >= kSortedSideBySideFrom) {
+    distribute_side_by_side(data, n, depth, count, start, low, high, threads);
+  } else {
+    for (size_t g = low; g <= high; ++g) {
+      const size_t end = start[g] + count[g];
+      while (next[g] < end) {
+        Entry carried = data[next[g]];
+        size_t h = group_of(carried, depth);
+        while (h != g) {
+          std::swap(carried, data[next[h]]);
+          ++next[h];
+          h = group_of(carried, depth);
+        }
+        data[next[g]++] = carried;
       }
-      data[next[g]++] = carried;
     }
   }
-  uint64_t distinct = 0;
+  // The groups hold different keys and do not overlap, so they may be sorted in any order
+  // and side by side: the result is the same. Each thread has its own working room.
+  std::vector<size_t> groups;
   for (size_t g = low; g <= high; ++g) {
-    if (count[g] == 0) continue;
-    distinct += sort_in_place(data + start[g], count[g], g == 0 ? depth : depth + 1, nullptr);
+    if (count[g] != 0) groups.push_back(g);
   }
+  std::vector<uint64_t> distinct_of(257, 0);
+  auto sort_group = [&](size_t i) {
+    size_t g = groups[i];
+    distinct_of[g] = sort_in_place(data + start[g], count[g], g == 0 ? depth : depth + 1, nullptr);
+  };
+  if (threads > 1 && n >= kSortedSideBySideFrom && groups.size() > 1) {
+    // The largest groups first, so that no thread is left with a large one at the end.
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](size_t a, size_t b) { return count[a] > count[b]; });
+    parallel_for(groups.size(), sort_group, threads);
+  } else {
+    for (size_t i = 0; i < groups.size(); ++i) sort_group(i);
+  }
+  uint64_t distinct = 0;
+  for (uint64_t d : distinct_of) distinct += d;
   return distinct;
 }
 
@@ -339,7 +527,7 @@ void KeyIndex::sort() {
     const uint32_t* known = sorted_count_ == first_byte_counted_from_ && added <= UINT32_MAX
                                 ? first_byte_count_
                                 : nullptr;
-    uint64_t distinct_added = sort_in_place(sorted_end, added, 0, known);
+    uint64_t distinct_added = sort_in_place(sorted_end, added, 0, known, worker_threads());
     std::fill(std::begin(first_byte_count_), std::end(first_byte_count_), 0);
     first_byte_counted_from_ = n;
     if (sorted_count_ == 0) {

@@ -60,6 +60,8 @@ class GrowingArray {
 
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
   const T* data() const { return data_; }
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
@@ -146,6 +148,19 @@ class KeyIndex {
   bool add(std::string_view key, uint64_t record_number, uint64_t offset);
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
+  // Adds the entries of `block`, an index of records read on their own (numbered from 1 there)
+  // that follow this index's records, with `record_base` added to their record numbers: the
+  // same as adding them one by one. Not while counting each key.
+  void append_block(const KeyIndex& block, uint64_t record_base) {
+    const KeyIndex* blocks[] = {&block};
+    append_blocks(blocks, &record_base, 1, 1);
+  }
+  // The same for `count` blocks one after the other, copied on up to `threads` threads.
+  void append_blocks(const KeyIndex* const* blocks, const uint64_t* record_bases, size_t count,
+                     unsigned threads);
+  // The sum of the decimal digits of the entries' record numbers, each plus `record_base`
+  // (entries in order of entry, so their record numbers never fall).
+  uint64_t record_digits(uint64_t record_base) const;
   // Drops every entry and the counts; keeps the memory for reuse.
   void clear();
   // Drops every entry and gives the memory back.
@@ -230,7 +245,13 @@ class KeyIndex {
   // Sorts the `n` entries at `data` (keys agreeing in their first `depth` bytes) where they
   // are, with working room only for groups of moderate size. Returns the number of distinct
   // keys.
-  uint64_t sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count);
+  // Puts every entry of data[0, n) into its group by the key byte at `depth`, on `threads`
+  // threads; count[g] entries of group g, which go to [start[g], start[g] + count[g]).
+  void distribute_side_by_side(Entry* data, size_t n, size_t depth, const size_t* count,
+                               const size_t* start, size_t low, size_t high, unsigned threads) const;
+  // `threads` may sort the groups of the first distribution side by side.
+  uint64_t sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count,
+                         unsigned threads = 1);
   // 0 when the key ends before byte `depth`, else 1 + that byte.
   uint64_t group_of(const Entry& e, size_t depth) const;
   // Inserts entry `index` into the table of new distinct keys; true when its key was new.

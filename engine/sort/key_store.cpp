@@ -96,6 +96,38 @@ void enter_key(SortState& sort, int file, std::string_view key, uint64_t record_
   }
 }
 
+void enter_blocks(SortState& sort, int file, const KeyIndex* const* blocks,
+                  const uint64_t* record_bases, const uint64_t* key_offset_bytes, size_t count,
+                  unsigned threads) {
+  KeyIndex& index = sort.keys(file);
+  // The budget is checked after every key: the blocks that stay below it go in whole, side by
+  // side; a block that reaches it goes key by key.
+  size_t whole_from = 0;
+  auto enter_whole = [&](size_t end) {
+    if (end > whole_from) {
+      index.append_blocks(blocks + whole_from, record_bases + whole_from, end - whole_from,
+                          threads);
+    }
+  };
+  for (size_t b = 0; b < count; ++b) {
+    const KeyIndex& block = *blocks[b];
+    if (sort.hold_last_chunk && !index.counting_each_key()) {
+      uint64_t bytes = key_offset_bytes[b] + block.record_digits(record_bases[b]);
+      if (sort.bytescount + bytes < sort.maxbuffer) {
+        sort.bytescount += bytes;
+        continue;
+      }
+    }
+    enter_whole(b);
+    whole_from = b + 1;
+    for (size_t i = 0; i < block.size(); ++i) {
+      enter_key(sort, file, block.key(i), record_bases[b] + block.record_number(i),
+                block.offset(i));
+    }
+  }
+  enter_whole(count);
+}
+
 void finish_input_file(SortState& sort, int file) {
   if (sort.hold_last_chunk && !sort.do_merge) {
     // Nothing was written yet: the keys held are counted now (file 1's while file 2 is read,

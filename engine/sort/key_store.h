@@ -32,6 +32,15 @@ void prepare_memory_budget(SortState& sort, std::string_view largefiles, bool ke
 // Enters a normalised key of input `file` with its record number and record start offset.
 void enter_key(SortState& sort, int file, std::string_view key, uint64_t record_number,
                uint64_t offset);
+// Enters the keys of `count` blocks of input `file`, indexes of records read on their own
+// (numbered from 1 there) that follow the records entered so far and one another, with
+// `record_bases[b]` added to the record numbers of block b: the same as entering their entries
+// one by one with enter_key. `key_offset_bytes[b]` is what block b's entries add to the budget
+// besides the digits of their record numbers (the key's bytes, the digits of the offset and 4,
+// summed).
+void enter_blocks(SortState& sort, int file, const KeyIndex* const* blocks,
+                  const uint64_t* record_bases, const uint64_t* key_offset_bytes, size_t count,
+                  unsigned threads);
 // At the end of reading input `file`: on the merge path the rest of its index becomes a chunk,
 // or for file 2 with hold_last_chunk stays in memory, sorted; with hold_last_chunk the
 // distinct keys held are counted and reaching the limit takes the merge path.
