@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -6,6 +7,12 @@
 namespace morvane::host {
 
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+int standard_error_columns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 double monotonic_seconds() {
   timespec now{};

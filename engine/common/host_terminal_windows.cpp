@@ -19,6 +19,14 @@ bool standard_error_is_terminal() {
   return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+// The visible window's width: a screen buffer wider than its window would show the end of a
+// line as long as the buffer only after scrolling sideways.
+int standard_error_columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 double monotonic_seconds() {
   LARGE_INTEGER now, frequency;
   QueryPerformanceCounter(&now);
