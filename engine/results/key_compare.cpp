@@ -4,6 +4,7 @@
 
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
+#include "engine/common/progress.h"
 #include "engine/common/text_order.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/key_streams.h"
@@ -241,6 +242,14 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   bool held[3] = {false, place_held_chunk(state, 1, settings.keep_chunks, &held_number[1]),
                   place_held_chunk(state, 2, settings.keep_chunks, &held_number[2])};
   KeyIndex::release_sort_room();
+  // The merge steps made before the walk reads: all of each series when every level is kept,
+  // else all but the last, which the walk makes as it reads.
+  int planned_steps = 0;
+  for (int file = 1; file <= 2; ++file) {
+    const int steps = static_cast<int>(plan_merge(state.sort.filecounter[file]).size());
+    planned_steps += settings.keep_chunks || steps == 0 ? steps : steps - 1;
+  }
+  terminal_progress().merges_planned(planned_steps);
   if (settings.keep_chunks) {
     // Every merge level stays on disk for inspection, the merged files too.
     execute_merge(state.sort.filecounter[1], sort.mergefname[1], state.names.debug_file1_merged,
