@@ -3,6 +3,7 @@
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
+#include "engine/common/progress.h"
 #include "engine/sort/key_index.h"
 #include "engine/sort/key_store.h"
 #include "engine/sort/merge.h"
@@ -62,6 +63,7 @@ void order_selection(const std::string& selection, const RecordOrder& order,
   MergeSettings settings;
   settings.nodups = true;
   settings.keep_chunks = order.keep_chunks;
+  terminal_progress().merges_planned(static_cast<int>(plan_merge(filecounter).size()));
   execute_merge(filecounter, stem, list, settings);
 }
 
