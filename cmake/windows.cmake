@@ -1,8 +1,8 @@
 # The Windows build of the Engine (make windows), included by the top-level CMakeLists.txt.
 # morvane.exe is linked statically, so it runs without the compiler's libraries beside it.
 # host_test.exe holds the unit tests of the host layer that the Windows build has to pass: the
-# pure pieces (command-line splitting, path parts) and the Windows host itself; GoogleTest is
-# compiled for it from Debian's source copy (libgtest-dev).
+# pure pieces (command-line splitting, path parts, the progress line's text) and the Windows
+# host itself; GoogleTest is compiled for it from Debian's source copy (libgtest-dev).
 target_link_options(morvane PRIVATE -static)
 
 set(MORVANE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
@@ -13,6 +13,7 @@ if(EXISTS ${MORVANE_GTEST_SOURCE}/CMakeLists.txt)
   add_executable(host_test
                  ${CMAKE_SOURCE_DIR}/engine/common/command_line_split_test.cpp
                  ${CMAKE_SOURCE_DIR}/engine/common/path_parts_test.cpp
+                 ${CMAKE_SOURCE_DIR}/engine/common/progress_test.cpp
                  ${CMAKE_SOURCE_DIR}/engine/common/host_windows_test.cpp)
   target_compile_options(host_test PRIVATE ${MORVANE_WARNINGS})
   target_link_libraries(host_test PRIVATE morvane_common gtest gtest_main)

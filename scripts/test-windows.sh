@@ -31,6 +31,15 @@ fi
 
 echo "== host_test.exe"
 "$wine" "$build/tests/host_test.exe" --gtest_brief=1
+# Wine gives a program a console only on a terminal: the console's width there (the console
+# draws its text with escapes, so the log is shown only when the test fails).
+echo "== host_test.exe on a terminal"
+MORVANE_CONSOLE_TEST=1 script -q -e -c \
+  "'$wine' '$build/tests/host_test.exe' --gtest_brief=1 --gtest_filter='HostWindowsTerminal.*'" \
+  /dev/null >"$build/console-test.txt" 2>&1 || {
+  cat -v "$build/console-test.txt"
+  exit 1
+}
 
 echo "== end-to-end cases against $build/morvane.exe"
 logs="$build/e2e-logs"

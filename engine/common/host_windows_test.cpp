@@ -1,16 +1,23 @@
 // The Windows host layer against the system (run under Wine by make test-windows): names in
-// UTF-8, letter case, wildcard search, binary files, deleting a file that is still open.
+// UTF-8, letter case, wildcard search, binary files, deleting a file that is still open, the
+// width of the console.
 #ifdef _WIN32
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/common/errors.h"
 #include "engine/common/host.h"
+#include "engine/common/host_terminal.h"
 
 namespace morvane::host {
 namespace {
@@ -174,6 +181,41 @@ TEST_F(HostWindowsTest, InputStreamsTellFilesFromWhatIsReadOnce) {
   EXPECT_EQ(null.kind(), InputStream::Kind::kOnce);
   EXPECT_EQ(null.read(buffer, sizeof buffer), 0u);
   EXPECT_FALSE(InputStream().open("missing.txt"));
+}
+
+// The progress line's width: the visible window of the console standard error writes to, not
+// its wider screen buffer, asked anew each time; standard error on anything else tells none.
+TEST(HostWindowsTerminal, ColumnsAreThoseOfTheConsoleWindow) {
+  struct RestoreStandardError {
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    ~RestoreStandardError() { SetStdHandle(STD_ERROR_HANDLE, handle); }
+  } restore;
+  HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(null, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_ERROR_HANDLE, null);
+  EXPECT_EQ(standard_error_columns(), 0);
+  CloseHandle(null);
+
+  HANDLE buffer =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  // Wine gives a program a console only when it runs on a terminal; make test-windows runs
+  // this once more on one, with MORVANE_CONSOLE_TEST set.
+  if (buffer == INVALID_HANDLE_VALUE) {
+    if (std::getenv("MORVANE_CONSOLE_TEST") != nullptr) FAIL() << "no console on a terminal";
+    GTEST_SKIP() << "no console to make a screen buffer in";
+  }
+  ASSERT_TRUE(SetConsoleScreenBufferSize(buffer, COORD{120, 300}));
+  SMALL_RECT window{0, 0, 39, 24};
+  ASSERT_TRUE(SetConsoleWindowInfo(buffer, TRUE, &window));
+  SetStdHandle(STD_ERROR_HANDLE, buffer);
+  EXPECT_EQ(standard_error_columns(), 40);
+  window = SMALL_RECT{0, 0, 59, 24};
+  ASSERT_TRUE(SetConsoleWindowInfo(buffer, TRUE, &window));
+  EXPECT_EQ(standard_error_columns(), 60);
+  SetStdHandle(STD_ERROR_HANDLE, restore.handle);
+  CloseHandle(buffer);
 }
 
 }  // namespace
