@@ -45,6 +45,12 @@ class TerminalProgress {
     state_.bytes = bytes;
     if (--countdown_ <= 0) tick(false);
   }
+  // The same after a block of many records: the clock is looked at now.
+  void block_read(uint64_t bytes) {
+    if (!enabled_) return;
+    state_.bytes = bytes;
+    tick(false);
+  }
   // The current phase will make `steps` more merge steps; announced before they start, so the
   // line shows "<done> of <planned>". A phase that merges several series one after the other
   // announces each when its chunks are known, and the total grows by it.

@@ -240,7 +240,7 @@ bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t s
     }
     enter_blocks(state.sort, file, indexes.data(), bases.data(), key_offset_bytes.data(), in_batch,
                  threads);
-    progress.bytes_read(expected_start);
+    progress.block_read(expected_start);
   }
   whole->records = record_base;
   whole->end = expected_start;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/parallel.h"
 #include "engine/common/test_support.h"
 
 namespace morvane {
@@ -187,6 +188,106 @@ TEST(KeyIndexTest, SortingWhileARecordIsEnteredKeepsTheRepeatCheck) {
   EXPECT_TRUE(index.add("c", 2, 5));
   EXPECT_EQ(sorted_dump({{"z", 1}, {"b", 2}, {"a", 2}, {"c", 2}}), "a|2 b|2 c|2 z|1 ");
   EXPECT_EQ(index.count_distinct(), 4u);
+}
+
+// Indexes of more than a million entries are distributed and sorted on several threads; the
+// order must be the one a sort by key, then record number gives, whatever the shape of the
+// groups: spread over many first bytes, nearly all in one group, behind a long shared start,
+// long keys in the arena, and runs of one key.
+TEST(KeyIndexTest, SortsOnSeveralThreadsAsByKeyThenRecord) {
+  struct Shape {
+    const char* name;
+    std::string (*key)(std::mt19937_64& random, uint64_t i);
+  };
+  const Shape shapes[] = {
+      {"spread", [](std::mt19937_64& r, uint64_t) { return std::to_string(r() % 3000000); }},
+      {"one group", [](std::mt19937_64& r, uint64_t) {
+         return std::string(r() % 10 == 0 ? "b" : "a") + std::to_string(r() % 500000);
+       }},
+      {"shared start", [](std::mt19937_64& r, uint64_t) {
+         return "id000000000000000000" + std::to_string(r() % 2000000);
+       }},
+      {"runs of one key", [](std::mt19937_64&, uint64_t i) { return std::to_string(i / 40000); }},
+      {"empty and short", [](std::mt19937_64& r, uint64_t) {
+         return std::string(r() % 3, static_cast<char>('a' + r() % 3));
+       }},
+  };
+  constexpr uint64_t kEntries = 1200000;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::mt19937_64 random(7);
+    std::vector<std::string> keys;
+    keys.reserve(kEntries);
+    for (uint64_t i = 0; i < kEntries; ++i) keys.push_back(shape.key(random, i));
+    KeyIndex index;
+    for (uint64_t i = 0; i < kEntries; ++i) index.add(keys[i], i + 1, i * 7);
+    set_worker_threads(5);
+    uint64_t distinct = index.count_distinct();
+    set_worker_threads(0);
+    std::vector<uint64_t> order(kEntries);
+    for (uint64_t i = 0; i < kEntries; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint64_t a, uint64_t b) { return keys[a] < keys[b]; });
+    ASSERT_EQ(index.size(), kEntries);
+    uint64_t expected_distinct = 0;
+    for (uint64_t i = 0; i < kEntries; ++i) {
+      expected_distinct += i == 0 || keys[order[i]] != keys[order[i - 1]];
+      ASSERT_EQ(index.record_number(i), order[i] + 1) << "at " << i;
+      ASSERT_EQ(index.key(i), keys[order[i]]);
+      ASSERT_EQ(index.offset(i), order[i] * 7);
+    }
+    EXPECT_EQ(distinct, expected_distinct);
+  }
+}
+
+// A block of records read on its own and appended with its record numbers moved on is the
+// same as its entries added one by one, long keys and the digits of the numbers included.
+TEST(KeyIndexTest, AppendedBlocksEqualEntriesAddedOneByOne) {
+  const std::vector<std::vector<std::string>> blocks = {
+      {"b", "a long key of more than sixteen bytes", "a"},
+      {},
+      {"c", "another key that lives in the arena", "b"},
+      {"a"}};
+  KeyIndex one_by_one, appended;
+  uint64_t base = 0;
+  uint64_t record_base[4];
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    record_base[b] = base;
+    for (size_t i = 0; i < blocks[b].size(); ++i) {
+      one_by_one.add(blocks[b][i], base + 1 + i, 100 * b + i);
+    }
+    base += blocks[b].size() + 5;  // records without keys (headers, say) count too
+  }
+  std::vector<KeyIndex> parts(blocks.size());
+  const KeyIndex* part_pointers[4];
+  uint64_t digits = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    for (size_t i = 0; i < blocks[b].size(); ++i) parts[b].add(blocks[b][i], 1 + i, 100 * b + i);
+    part_pointers[b] = &parts[b];
+    digits += parts[b].record_digits(record_base[b] + 996);
+  }
+  appended.append_block(parts[0], record_base[0]);
+  appended.append_blocks(part_pointers + 1, record_base + 1, 3, 3);
+  ASSERT_EQ(appended.size(), one_by_one.size());
+  for (size_t i = 0; i < one_by_one.size(); ++i) {
+    EXPECT_EQ(appended.key(i), one_by_one.key(i));
+    EXPECT_EQ(appended.record_number(i), one_by_one.record_number(i));
+    EXPECT_EQ(appended.offset(i), one_by_one.offset(i));
+  }
+  one_by_one.sort();
+  appended.sort();
+  for (size_t i = 0; i < one_by_one.size(); ++i) {
+    EXPECT_EQ(appended.key(i), one_by_one.key(i));
+    EXPECT_EQ(appended.record_number(i), one_by_one.record_number(i));
+  }
+  // Numbers from 997 on: 997 to 999 have three digits, 1000 on four.
+  uint64_t expected_digits = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    for (size_t i = 0; i < blocks[b].size(); ++i) {
+      expected_digits += std::to_string(record_base[b] + 996 + 1 + i).size();
+    }
+  }
+  EXPECT_EQ(digits, expected_digits);
 }
 
 }  // namespace
