@@ -2,13 +2,14 @@
 # number of parallel build jobs (make test JOBS=8).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 JOBS ?= 2
 # The builds' own makes do not announce every folder they enter and leave.
 MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps build gui demo test test-release test-sanitize bench bench-large install uninstall package fuzz clean
+.PHONY: all deps build gui demo test test-release test-sanitize test-tsan bench bench-large install uninstall package fuzz clean
 
 all: build
 
@@ -31,7 +32,7 @@ demo: deps $(BUILD)/Makefile
 	@cmake --build $(BUILD) -j$(JOBS) >$(BUILD)/build.log 2>&1 || { tail -n 40 $(BUILD)/build.log; exit 1; }
 	@bash scripts/demo.sh $(BUILD)/morvane
 
-test: deps test-release test-sanitize
+test: deps test-release test-sanitize test-tsan
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -40,6 +41,14 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
+
+# ThreadSanitizer over the unit tests, the end-to-end cases (on one thread and on several) and
+# the differential test of the threads. The window (Qt is not built for it) and the host tests
+# (they limit memory and descriptors, which its runtime needs) stay with the other builds.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_GUI=OFF -DMORVANE_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j$(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j$(JOBS) -E '^(host|install|docs|fuzz)\.'
 
 bench: build
 	@bash bench/run_bench.sh $(BUILD)/morvane
@@ -106,4 +115,4 @@ package: package-windows
 endif
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)

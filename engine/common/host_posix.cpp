@@ -404,7 +404,9 @@ void* allocate_block(size_t bytes) {
 }
 
 void* resize_block(void* block, size_t old_bytes, size_t new_bytes) {
-#ifdef MREMAP_MAYMOVE
+// ThreadSanitizer does not follow memory that mremap moves (it would see the moved bytes as
+// those of whoever used the addresses before): its builds copy.
+#if defined(MREMAP_MAYMOVE) && !defined(__SANITIZE_THREAD__)
   void* moved = mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) throw std::bad_alloc();
   advise_large_pages(moved, new_bytes);
