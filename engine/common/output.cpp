@@ -61,6 +61,19 @@ void OutputFile::write_text(std::string_view text) {
 
 void OutputFile::end_line() { append_bytes("\r\n", 2); }
 
+void append_line(std::string* lines, std::string_view text) {
+  while (!text.empty()) {
+    const void* lf = std::memchr(text.data(), '\n', text.size());
+    if (lf == nullptr) break;
+    size_t n = static_cast<const char*>(lf) - text.data();
+    lines->append(text.data(), n);
+    lines->append("\r\n", 2);
+    text.remove_prefix(n + 1);
+  }
+  lines->append(text.data(), text.size());
+  lines->append("\r\n", 2);
+}
+
 void OutputFile::write_raw(std::string_view bytes) {
   if (!handle_.is_open()) open_for_writing();
   append_bytes(bytes.data(), bytes.size());

@@ -55,6 +55,10 @@ class OutputFile {
   bool is_standard_output_ = false;
 };
 
+// Appends `text` and a line end to `lines` as OutputFile::write_line writes them (a line feed
+// inside becomes CR LF), for lines made aside and written later with write_raw.
+void append_line(std::string* lines, std::string_view text);
+
 // The output files of a run by name, so that any phase can write to a result file and the
 // clean-up can close a file before deleting it.
 class OutputFiles {

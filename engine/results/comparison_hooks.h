@@ -62,6 +62,10 @@ class ComparisonHooks {
 
   // After the last key, before the key files are closed.
   virtual void end() {}
+
+  // True when none of the calls above does anything: the walk may then go through parts of
+  // the keys side by side.
+  virtual bool idle() const { return false; }
 };
 
 }  // namespace morvane

@@ -1,13 +1,17 @@
 #include "engine/results/key_compare.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
+#include "engine/common/output.h"
+#include "engine/common/parallel.h"
 #include "engine/common/progress.h"
 #include "engine/common/text_order.h"
 #include "engine/results/debug_files.h"
 #include "engine/results/key_streams.h"
+#include "engine/results/writer_hooks.h"
 #include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
 #include "engine/sort/merge.h"
@@ -71,10 +75,38 @@ class KeyFiles {
   std::unique_ptr<DistinctKeyDebugFiles> debug_;
 };
 
-template <typename Stream1, typename Stream2>
+// The lines of the key files for a part of the keys, made aside (the part is walked beside the
+// others) and written in the order of the parts.
+class KeyLines {
+ public:
+  void key_of_file(int file, std::string_view key, uint64_t count, RecordRef) {
+    if (count >= 2) {
+      append_line(&lines_[file == 1 ? kDuplicates1 : kDuplicates2], key);
+      ++counts_[file == 1 ? kDuplicates1 : kDuplicates2];
+    }
+  }
+  void in_both(std::string_view key) {
+    append_line(&lines_[kBoth], key);
+    ++counts_[kBoth];
+  }
+  void only_in(int file, std::string_view key) {
+    append_line(&lines_[file == 1 ? kOnly1 : kOnly2], key);
+    ++counts_[file == 1 ? kOnly1 : kOnly2];
+  }
+  void clear() {
+    for (std::string& lines : lines_) lines.clear();
+    std::fill(std::begin(counts_), std::end(counts_), 0);
+  }
+
+  enum File { kBoth, kOnly1, kOnly2, kDuplicates1, kDuplicates2, kFiles };
+  std::string lines_[kFiles];
+  uint64_t counts_[kFiles] = {};
+};
+
+template <typename Stream1, typename Stream2, typename Files = KeyFiles>
 class ComparisonWalk {
  public:
-  ComparisonWalk(Stream1& stream1, Stream2& stream2, KeyFiles& files, ComparisonHooks& hooks)
+  ComparisonWalk(Stream1& stream1, Stream2& stream2, Files& files, ComparisonHooks& hooks)
       : stream1_(stream1), stream2_(stream2), files_(files), hooks_(hooks) {}
 
   void run() {
@@ -145,7 +177,7 @@ class ComparisonWalk {
 
   Stream1& stream1_;
   Stream2& stream2_;
-  KeyFiles& files_;
+  Files& files_;
   ComparisonHooks& hooks_;
   std::string key_;  // the key of the current run, kept while the streams move on
 };
@@ -160,6 +192,84 @@ void run_walk(RunState& state, Stream1& stream1, Stream2& stream2, ComparisonHoo
   files.close();
 }
 
+// The first entry of `index` (sorted) whose key is not below `key`.
+size_t first_not_below(const KeyIndex& index, std::string_view key) {
+  size_t low = 0, high = index.size();
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (byte_order_compare(index.key(middle), key) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// Walks the two sorted indexes in parts side by side where nothing but the key files is
+// written: the keys are cut at the same keys in both (a run of equal keys never straddles a
+// cut), each part's lines are made aside, and the parts are written in key order, a few at a
+// time, so that the files are those of one walk. False when the walk should go as one.
+bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& keys2,
+                       ComparisonHooks& hooks, ComparisonPath path) {
+  constexpr size_t kSideBySideFrom = size_t{1} << 18;
+  const unsigned threads = worker_threads();
+  if (threads < 2 || !hooks.idle() || state.debug != 0 ||
+      keys1.size() + keys2.size() < kSideBySideFrom) {
+    return false;
+  }
+  // Cuts at keys of the larger index, at even distances.
+  const KeyIndex& larger = keys1.size() >= keys2.size() ? keys1 : keys2;
+  const size_t parts = size_t{threads} * 8;
+  std::vector<size_t> cut1(parts + 1), cut2(parts + 1);
+  cut1[0] = cut2[0] = 0;
+  cut1[parts] = keys1.size();
+  cut2[parts] = keys2.size();
+  for (size_t p = 1; p < parts; ++p) {
+    std::string_view key = larger.key(larger.size() * p / parts);
+    cut1[p] = std::max(cut1[p - 1], first_not_below(keys1, key));
+    cut2[p] = std::max(cut2[p - 1], first_not_below(keys2, key));
+  }
+  KeyFiles files(state);
+  OutputFile* outputs[KeyLines::kFiles] = {
+      &state.outputs.get(state.names.key_both_in_file1_and_file2),
+      &state.outputs.get(state.names.key_only_in_file1),
+      &state.outputs.get(state.names.key_only_in_file2),
+      &state.outputs.get(state.names.key_file1_duplicates),
+      &state.outputs.get(state.names.key_file2_duplicates)};
+  uint64_t* counters[KeyLines::kFiles] = {&state.counters.key_both_in_file1_and_file2_counter,
+                                          &state.counters.key_only_in_file1_counter,
+                                          &state.counters.key_only_in_file2_counter,
+                                          &state.counters.key_file1_duplicates_counter,
+                                          &state.counters.key_file2_duplicates_counter};
+  std::vector<KeyLines> lines(threads);
+  hooks.begin(path);
+  for (size_t first = 0; first < parts; first += threads) {
+    const size_t in_round = std::min<size_t>(threads, parts - first);
+    parallel_for(
+        in_round,
+        [&](size_t i) {
+          const size_t p = first + i;
+          lines[i].clear();
+          MemoryKeyStream stream1(keys1, cut1[p], cut1[p + 1]);
+          MemoryKeyStream stream2(keys2, cut2[p], cut2[p + 1]);
+          ComparisonWalk<MemoryKeyStream, MemoryKeyStream, KeyLines>(stream1, stream2, lines[i],
+                                                                      hooks)
+              .run();
+        },
+        threads);
+    for (size_t i = 0; i < in_round; ++i) {
+      for (int f = 0; f < KeyLines::kFiles; ++f) {
+        if (!lines[i].lines_[f].empty()) outputs[f]->write_raw(lines[i].lines_[f]);
+        if (state.do_count != 0) *counters[f] += lines[i].counts_[f];
+      }
+    }
+  }
+  hooks.end();
+  files.close();
+  return true;
+}
+
 }  // namespace
 
 void keysevaluate(RunState& state, ComparisonHooks& hooks) {
@@ -168,8 +278,10 @@ void keysevaluate(RunState& state, ComparisonHooks& hooks) {
   keys1.sort();
   keys2.sort();
   KeyIndex::release_sort_room();
-  MemoryKeyStream stream1(keys1), stream2(keys2);
-  run_walk(state, stream1, stream2, hooks, ComparisonPath::kInMemory);
+  if (!walk_side_by_side(state, keys1, keys2, hooks, ComparisonPath::kInMemory)) {
+    MemoryKeyStream stream1(keys1), stream2(keys2);
+    run_walk(state, stream1, stream2, hooks, ComparisonPath::kInMemory);
+  }
   keys1.release();
   keys2.release();
 }
@@ -184,7 +296,7 @@ void keysmerge(RunState& state, const std::string& SortedFile1, const std::strin
 }
 
 void compare_keys(RunState& state) {
-  ComparisonHooks no_writers;
+  WriterHooks no_writers;
   compare_keys(state, no_writers);
 }
 
@@ -269,7 +381,10 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
       held[1] ? held_slot(last1, chunk_file_name(sort.mergefname[1], held_number[1])) : 0;
   size_t slot2 =
       held[2] ? held_slot(last2, chunk_file_name(sort.mergefname[2], held_number[2])) : 0;
-  {
+  // Without chunk files the merged streams are the held indexes themselves (an index holds
+  // no entry twice).
+  if (!(last1.empty() && last2.empty() &&
+        walk_side_by_side(state, sort.KEY1_KEYS, sort.KEY2_KEYS, hooks, ComparisonPath::kMerge))) {
     MergingKeyStream stream1(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1);
     MergingKeyStream stream2(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2);
     run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/common/errors.h"
+#include "engine/common/parallel.h"
 #include "engine/common/test_support.h"
 #include "engine/run/run_state.h"
 #include "engine/sort/key_store.h"
@@ -81,7 +82,8 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
   // Enters the keys (offset = 10 x record number) under `budget` bytes and compares them.
   // A lower `limit` of distinct keys held in memory takes the merge path earlier.
   Outcome run(const std::vector<Key>& keys1, const std::vector<Key>& keys2, uint64_t budget,
-              bool pairs, const char* debug = "0", uint64_t limit = kMaxKeysInMemory) {
+              bool pairs, const char* debug = "0", uint64_t limit = kMaxKeysInMemory,
+              bool idle = false) {
     testing_support::clear_folder();
     // Inputs for the debug files: line n + 1 starts at offset 10 x n.
     std::string lines;
@@ -102,7 +104,11 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
     }
     RecordingHooks hooks(pairs);
     testing_support::StdoutCapture capture;  // the merge trace of --debug=2
-    compare_keys(state, hooks);
+    if (idle) {
+      compare_keys(state);  // no writers
+    } else {
+      compare_keys(state, hooks);
+    }
     std::string trace = capture.bytes();
     bool kept = std::string(debug) == "2" && state.sort.do_merge;
     EXPECT_EQ(trace, kept ? "Executing keysmerge...\r\n" : "");
@@ -340,6 +346,31 @@ TEST_F(KeyCompareTest, KeyLimitReachedWithIndexesInMemory) {
       EXPECT_EQ(limited.log, in_memory.log) << what;
       EXPECT_EQ(limited.names, in_memory.names) << what;  // no chunk left behind
     }
+  }
+}
+
+// With nothing but the key files to write, large indexes are walked in parts side by side;
+// the files and counters are those of one walk, in memory and on the merge path whose indexes
+// stayed in memory.
+TEST_F(KeyCompareTest, PartsWalkedSideBySideWriteTheFilesOfOneWalk) {
+  std::vector<Key> keys1, keys2;
+  uint64_t seed = 12345;
+  auto next_key = [&seed](uint64_t pool) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    std::string key = std::to_string((seed >> 33) % pool);
+    key.insert(key.begin(), 'k');
+    return key;
+  };
+  for (uint64_t r = 1; r <= 200000; ++r) keys1.push_back({next_key(150000), r});
+  for (uint64_t r = 1; r <= 150000; ++r) keys2.push_back({next_key(300000), r});
+  for (uint64_t limit : {kMaxKeysInMemory, uint64_t{1000}}) {
+    set_worker_threads(1);
+    Outcome one = run(keys1, keys2, 1ull << 30, false, "0", limit, true);
+    set_worker_threads(4);
+    Outcome several = run(keys1, keys2, 1ull << 30, false, "0", limit, true);
+    set_worker_threads(0);
+    EXPECT_EQ(several.files, one.files) << "limit " << limit;
+    EXPECT_EQ(several.names, one.names) << "limit " << limit;
   }
 }
 

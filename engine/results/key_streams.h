@@ -27,9 +27,12 @@ class MemoryKeyStream {
  public:
   using Mark = size_t;
   // `index` must be sorted and outlive the stream.
-  explicit MemoryKeyStream(const KeyIndex& index) : index_(index) {}
+  explicit MemoryKeyStream(const KeyIndex& index) : index_(index), end_(index.size()) {}
+  // The entries [begin, end) of `index` alone.
+  MemoryKeyStream(const KeyIndex& index, size_t begin, size_t end)
+      : index_(index), position_(begin), end_(end) {}
 
-  bool has() const { return position_ < index_.size(); }
+  bool has() const { return position_ < end_; }
   std::string_view key() const { return index_.key(position_); }
   RecordRef record() const {
     return RecordRef{index_.record_number(position_), index_.offset(position_)};
@@ -45,6 +48,7 @@ class MemoryKeyStream {
  private:
   const KeyIndex& index_;
   size_t position_ = 0;
+  size_t end_;
 };
 
 class MergedFileKeyStream {

@@ -17,6 +17,7 @@ class WriterHooks : public ComparisonHooks {
   void begin(ComparisonPath path) override {
     for (ComparisonHooks* w : writers_) w->begin(path);
   }
+  bool idle() const override { return writers_.empty(); }
   bool wants_pairs() const override {
     for (const ComparisonHooks* w : writers_) {
       if (w->wants_pairs()) return true;
