@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests the Windows build under wine64: the host layer's unit tests (host_test.exe), every
 # end-to-end case of tests/e2e/cases against morvane.exe, run by the Linux-built case runner
-# through wine64, Ctrl+C during a run, and the window morvaneGI.exe (windows_window_test.exe)
-# against morvane.exe and Wine's command processor in a virtual X server, which also saves a
+# through wine64, Ctrl+C during a run, the manual's commands in their cmd form (run by Wine's
+# cmd.exe), and the window morvaneGI.exe (windows_window_test.exe) against morvane.exe and
+# Wine's command processor in a virtual X server, which also saves a
 # screenshot of the window after a run (<build>/screenshots). The Wine prefix lives in the build
 # folder; its first start creates it.
 # Usage: scripts/test-windows.sh [build folder]   (default build-windows)
@@ -88,6 +89,14 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/morvane-interrupt.XXXXXX")
   fi
 )
 rm -rf "$scratch"
+# The manual's commands in their cmd form, each run by Wine's cmd.exe against morvane.exe.
+echo "== the manual's cmd examples"
+if ! python3 docs/check_examples.py --wine="$wine" "$engine" docs/manual.md . >"$logs/manual.log" 2>&1; then
+  echo manual >>"$logs/failed"
+else
+  cat "$logs/manual.log"
+  rm -f "$logs/manual.log"
+fi
 # The window's tests start Wine's processes afresh inside the virtual X server, so that Wine's
 # desktop there has a display; they run in the build folder, which holds morvane.exe and the
 # examples that the program folders they make are given.
@@ -126,4 +135,4 @@ if [ -s "$logs/failed" ]; then
   echo "test-windows: $(wc -l <"$logs/failed") of $total cases failed (logs in $logs)"
   exit 1
 fi
-echo "test-windows: host_test.exe, all $total cases, the interrupt and the window passed"
+echo "test-windows: host_test.exe, all $total cases, the interrupt, the manual's cmd examples and the window passed"
