@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps build gui demo test test-release test-sanitize test-tsan bench bench-large install uninstall package fuzz clean
+.PHONY: all deps build gui demo test test-release test-sanitize test-tsan bench figures bench-large install uninstall package fuzz clean
 
 all: build
 
@@ -52,6 +52,11 @@ test-tsan: deps
 
 bench: build
 	@bash bench/run_bench.sh $(BUILD)/morvane
+
+# The speed table of the README and the manual: the Engine and the coreutils way pinned to 1, 2,
+# 4 and all CPUs (about 4 minutes); bench/figures.sh $(BUILD)/morvane --write puts it into both.
+figures: build
+	@bash bench/figures.sh $(BUILD)/morvane
 
 # Two inputs of about 5 GB each with the default budget against sort/uniq/comm; not part of
 # make test (it needs about 16 GB of disk and a good while).
