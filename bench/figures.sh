@@ -134,7 +134,7 @@ mismatch() { echo "MISMATCH: $*" >&2; status=1; }
 same_key_files() {
   local f
   for f in "${key_files[@]}"; do
-    if ! cmp -s <(tr -d '\r' < "$1/$f" 2>/dev/null) <(cat "$2/$f" 2>/dev/null); then
+    if ! cmp -s <(tr -d '\r' 2>/dev/null < "$1/$f") <(cat 2>/dev/null < "$2/$f"); then
       mismatch "$1/$f differs from $2/$f"
     fi
   done
@@ -209,11 +209,13 @@ if awk -v l="$load_before" 'BEGIN { exit !(l >= 0.5) }'; then
 else
   machine_load="The machine was otherwise idle (load average $load_before before the run, $load_after at its end)."
 fi
+outputs="The outputs were checked against each other."
+[ $status -eq 0 ] || outputs="THE OUTPUTS DISAGREE: these figures compare runs that gave different results."
 table() {
   local runs="the fastest of $repeat runs"
   [ "$repeat" = 1 ] && runs="from one run"
   fmt -w 100 <<EOF
-Measured on $(date -u +%Y-%m-%d) with \`${settings}bench/figures.sh $engine_arg\` on ${model:-an unknown CPU}, $(nproc) cores (\`nproc\`), $memory_gb GB of memory. $machine_load Each time is $runs, pinned with \`taskset\` to the CPUs given (the Engine also gets \`MORVANE_THREADS\` set to their number); the ratios compare two runs on the same CPUs in this one run of the script. Peak memory is that of the largest single process (GNU \`time\`). The outputs were checked against each other.
+Measured on $(date -u +%Y-%m-%d) with \`${settings}bench/figures.sh $engine_arg\` on ${model:-an unknown CPU}, $(nproc) cores (\`nproc\`), $memory_gb GB of memory. $machine_load Each time is $runs, pinned with \`taskset\` to the CPUs given (the Engine also gets \`MORVANE_THREADS\` set to their number); the ratios compare two runs on the same CPUs in this one run of the script. Peak memory is that of the largest single process (GNU \`time\`). $outputs
 EOF
   echo
   local head="| Workload | CPUs | coreutils s | coreutils MB | morvane s | morvane MB | morvane / coreutils |"
