@@ -67,6 +67,13 @@ void BlockBuffer::grow(size_t size) {
   capacity_ = size;
 }
 
+void BlockBuffer::view_whole_file_of(const BlockBuffer& holder) {
+  close();
+  mapped_ = holder.data();
+  end_ = holder.end();
+  eof_ = true;
+}
+
 bool BlockBuffer::hold_whole_file(uint64_t size_hint, bool may_read) {
   offset_ = 0;
   begin_ = end_ = 0;

@@ -54,6 +54,9 @@ class BlockBuffer {
   // `may_read` is set, read into the buffer (of about `size_hint` bytes). Every later seek()
   // then moves within the bytes held and nothing more is read. False when it is not held.
   bool hold_whole_file(uint64_t size_hint, bool may_read);
+  // Reads the bytes `holder` holds whole (it must hold them as long as this one reads them);
+  // nothing is opened of its own.
+  void view_whole_file_of(const BlockBuffer& holder);
 
  private:
   host::InputFile file_;

@@ -36,6 +36,13 @@ bool RecordReader::hold_whole_file(uint64_t size_hint, bool may_read) {
   return true;
 }
 
+void RecordReader::view_whole_file_of(const RecordReader& holder) {
+  close();
+  block_.view_whole_file_of(holder.block_);
+  held_ = true;
+  held_has_cr_ = holder.held_has_cr_;
+}
+
 size_t RecordReader::find_record_end(size_t scan) {
   const char* base = block_.data();
   const size_t end = block_.end();

@@ -37,6 +37,9 @@ class RecordReader {
   // records again by their offsets costs no system call. The next record read is the first.
   // False when the file is not held (it is read in blocks as before).
   bool hold_whole_file(uint64_t size_hint, bool may_read);
+  bool holds_whole_file() const { return held_; }
+  // Reads the whole file `holder` holds (as long as it holds it); opens nothing of its own.
+  void view_whole_file_of(const RecordReader& holder);
   // A hint that the record at `offset` will be read soon (a file held whole loads its bytes
   // into the cache meanwhile).
   void prefetch(uint64_t offset) const {

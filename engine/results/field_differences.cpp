@@ -12,12 +12,14 @@
 #include "engine/results/field_differences.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "engine/common/ascii.h"
 #include "engine/common/errors.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
+#include "engine/common/parallel.h"
 #include "engine/common/path_parts.h"
 #include "engine/reading/csv_issues.h"
 #include "engine/records/csv.h"
@@ -93,6 +95,27 @@ struct FieldPairText {
   std::string name_line;        // "   field name: ..."
 };
 
+// What judging pairs needs of its own: the readers of both inputs, the records last read and
+// the buffers of a pair's block. The report has one; where parts of a batch are judged side by
+// side, each part has one more, whose blocks go to `blocks` (written by the report in the order
+// of the parts) instead of the report.
+struct PairJudge {
+  std::optional<RecordFetcher> fetcher1, fetcher2;
+  const Record* loaded1 = nullptr;
+  const Record* loaded2 = nullptr;
+  uint64_t record1_offset = UINT64_MAX;  // where loaded1 was read
+  std::vector<char> differs;
+  std::string block;
+  std::string compare1, compare2;
+  // A part's: its blocks, how many of them are of differing pairs, and the inputs one of whose
+  // records had more fields than the header, in the order their first such record came.
+  bool aside = false;
+  std::string blocks;
+  uint64_t differing = 0;
+  int csv_issue_files[2] = {};
+  int csv_issue_count = 0;
+};
+
 class FieldDifferenceReport : public FieldDifferences {
  public:
   FieldDifferenceReport(RunState& state, FieldDifferenceSettings settings)
@@ -121,7 +144,11 @@ class FieldDifferenceReport : public FieldDifferences {
       text.name_line += kEol;
       fields_.push_back(std::move(text));
     }
-    differs_.assign(fields_.size(), 0);
+    judge_.differs.assign(fields_.size(), 0);
+    // Parts of a batch are judged side by side unless the function file (whose steps may print
+    // with --debug=2) takes part.
+    side_by_side_ = worker_threads() > 1 && settings_.functions == nullptr;
+    batch_ = side_by_side_ ? kSideBySideBatch : kBatch;
     info1_ = info_items(1, settings_.INFO_FIELDS1);
     info2_ = info_items(2, settings_.INFO_FIELDS2);
   }
@@ -152,9 +179,11 @@ class FieldDifferenceReport : public FieldDifferences {
     event.offset2 = record2.offset;
     event.row1 = row1;
     event.row2 = row2;
-    if (first_meeting) fetcher(1).prefetch(record1.offset);
-    if (compared) fetcher(2).prefetch(record2.offset);
-    if (pending_.size() == kBatch) run_pending();
+    if (!side_by_side_) {
+      if (first_meeting) fetcher(judge_, 1).prefetch(record1.offset);
+      if (compared) fetcher(judge_, 2).prefetch(record2.offset);
+    }
+    if (pending_.size() == batch_) run_pending();
   }
 
   void record_only_in(int file, std::string_view key, RecordRef record) override {
@@ -165,8 +194,8 @@ class FieldDifferenceReport : public FieldDifferences {
     event.load1 = !(file == 1 ? info1_ : info2_).empty();
     event.offset1 = record.offset;
     event.row1 = record.record_number - (file == 1 ? headernumber1_ : headernumber2_);
-    if (event.load1) fetcher(file).prefetch(record.offset);
-    if (pending_.size() == kBatch) run_pending();
+    if (event.load1 && !side_by_side_) fetcher(judge_, file).prefetch(record.offset);
+    if (pending_.size() == batch_) run_pending();
   }
 
   void key_done(std::string_view key, KeyClass key_class) override {
@@ -177,8 +206,9 @@ class FieldDifferenceReport : public FieldDifferences {
   void end() override {
     run_pending();
     // The inputs are not read again: their buffers go before the value phase.
-    fetcher1_.reset();
-    fetcher2_.reset();
+    judge_.fetcher1.reset();
+    judge_.fetcher2.reset();
+    parts_.clear();
   }
 
   // The closing lines, after the comparison and value phases.
@@ -220,6 +250,9 @@ class FieldDifferenceReport : public FieldDifferences {
     uint64_t row1, row2;
   };
   static constexpr size_t kBatch = 64;
+  // Side by side, a batch is cut into parts of at least kSmallestPart events.
+  static constexpr size_t kSideBySideBatch = 16384;
+  static constexpr size_t kSmallestPart = 256;
 
   Pending& queue(Pending::Kind kind, std::string_view key) {
     Pending& event = pending_.emplace_back();
@@ -230,63 +263,181 @@ class FieldDifferenceReport : public FieldDifferences {
     return event;
   }
 
+  // Whether `event` reads a record of file 1 (which later events of the same file-1 record use).
+  static bool loads_record1(const Pending& event) {
+    return event.kind == Pending::kLoadRecord1 || (event.kind == Pending::kCompare && event.load1) ||
+           (event.kind == Pending::kOnlyIn && event.file == 1 && event.load1);
+  }
+
+  void run_event(PairJudge& judge, const Pending& event, std::string_view keys) {
+    std::string_view key = keys.substr(event.key_start, event.key_size);
+    switch (event.kind) {
+      case Pending::kLoadRecord1:
+        load(judge, 1, event.offset1);
+        break;
+      case Pending::kCompare:
+        if (event.load1) load(judge, 1, event.offset1);
+        load(judge, 2, event.offset2);
+        diff_fields_compare(judge, key, event.row1, event.row2);
+        break;
+      case Pending::kOnlyIn:
+        if (event.load1) load(judge, event.file, event.offset1);
+        write_only_in_block(judge, event.file, key, event.row1, event.load1);
+        break;
+    }
+  }
+
   void run_pending() {
     const std::string_view keys = pending_keys_;
-    for (const Pending& event : pending_) {
-      std::string_view key = keys.substr(event.key_start, event.key_size);
-      switch (event.kind) {
-        case Pending::kLoadRecord1:
-          load(1, event.offset1);
-          break;
-        case Pending::kCompare:
-          if (event.load1) load(1, event.offset1);
-          load(2, event.offset2);
-          diff_fields_compare(key, event.row1, event.row2);
-          break;
-        case Pending::kOnlyIn:
-          if (event.load1) load(event.file, event.offset1);
-          write_only_in_block(event.file, key, event.row1, event.load1);
-          break;
-      }
+    size_t next = 0;
+    // Until the heading is written (it looks at the first records) the events go one by one.
+    while (next < pending_.size() && (!side_by_side_ || !heading_written_ ||
+                                      pending_.size() - next < 2 * kSmallestPart)) {
+      run_in_turn(pending_[next++], keys);
     }
+    if (next < pending_.size()) run_side_by_side(next, keys);
     pending_.clear();
     pending_keys_.clear();
   }
 
-  RecordFetcher& fetcher(int file) {
-    std::optional<RecordFetcher>& fetcher = file == 1 ? fetcher1_ : fetcher2_;
+  // Runs `event` with the report's own judge, which first reads the file-1 record the events
+  // before read last, when parts judged beside it read that.
+  void run_in_turn(const Pending& event, std::string_view keys) {
+    if (last_record1_offset_ != judge_.record1_offset && !loads_record1(event)) {
+      judge_.loaded1 = &fetcher(judge_, 1).fetch(last_record1_offset_);
+      judge_.record1_offset = last_record1_offset_;
+    }
+    run_event(judge_, event, keys);
+    if (loads_record1(event)) last_record1_offset_ = event.offset1;
+  }
+
+  // Judges pending_[from, end) in parts side by side; their blocks are written in order.
+  void run_side_by_side(size_t from, std::string_view keys) {
+    const size_t count = pending_.size() - from;
+    const size_t wanted = std::min<size_t>(worker_threads(), count / kSmallestPart);
+    while (parts_.size() < wanted) {
+      auto part = std::make_unique<PairJudge>();
+      part->aside = true;
+      part->differs.assign(fields_.size(), 0);
+      try {
+        // Over the bytes the report's own readers hold, else reading the files themselves.
+        for (int file = 1; file <= 2; ++file) {
+          RecordFetcher& own = fetcher(judge_, file);
+          std::optional<RecordFetcher>& fetcher = file == 1 ? part->fetcher1 : part->fetcher2;
+          if (own.holds_whole_file()) {
+            fetcher.emplace(own, RecordFetcher::SameBytes());
+          } else {
+            fetcher.emplace(state_, file, RecordFetcher::Access::kByOffset);
+          }
+        }
+      } catch (const HostFailure&) {
+        break;  // no more descriptors or memory: fewer parts
+      }
+      parts_.push_back(std::move(part));
+    }
+    const size_t parts = std::min(parts_.size(), wanted);
+    if (parts < 2) {
+      for (size_t i = from; i < pending_.size(); ++i) run_in_turn(pending_[i], keys);
+      return;
+    }
+    // Each part starts with the file-1 record the events before it read last.
+    std::vector<size_t> start(parts + 1);
+    std::vector<uint64_t> record1_before(parts, kNoOffset);
+    for (size_t p = 0; p <= parts; ++p) start[p] = from + count * p / parts;
+    uint64_t carried = last_record1_offset_;
+    for (size_t p = 0, i = from; p < parts; ++p) {
+      for (; i < start[p]; ++i) {
+        if (loads_record1(pending_[i])) carried = pending_[i].offset1;
+      }
+      record1_before[p] = carried;
+    }
+    parallel_for(
+        parts,
+        [&](size_t p) {
+          PairJudge& judge = *parts_[p];
+          judge.blocks.clear();
+          judge.differing = 0;
+          judge.csv_issue_count = 0;
+          judge.loaded1 = record1_before[p] == kNoOffset
+                              ? nullptr
+                              : &judge.fetcher1->fetch(record1_before[p]);
+          judge.record1_offset = record1_before[p];
+          constexpr size_t kAhead = 8;
+          for (size_t i = start[p]; i < start[p + 1]; ++i) {
+            if (i + kAhead < start[p + 1]) prefetch(judge, pending_[i + kAhead]);
+            run_event(judge, pending_[i], keys);
+          }
+        },
+        static_cast<unsigned>(parts));
+    for (size_t p = 0; p < parts; ++p) {
+      PairJudge& judge = *parts_[p];
+      if (!judge.blocks.empty()) report_.write_raw(judge.blocks);
+      if (judge.differing != 0) note_difference(judge.differing);
+      for (int i = 0; i < judge.csv_issue_count; ++i) {
+        note_csv_issue(state_, judge.csv_issue_files[i]);
+      }
+    }
+    last_record1_offset_ = record1_before.back();
+    for (size_t i = start[parts - 1]; i < pending_.size(); ++i) {
+      if (loads_record1(pending_[i])) last_record1_offset_ = pending_[i].offset1;
+    }
+  }
+
+  void prefetch(PairJudge& judge, const Pending& event) {
+    if (event.kind == Pending::kOnlyIn) {
+      if (event.load1) fetcher(judge, event.file).prefetch(event.offset1);
+      return;
+    }
+    if (event.load1 || event.kind == Pending::kLoadRecord1) judge.fetcher1->prefetch(event.offset1);
+    if (event.kind == Pending::kCompare) judge.fetcher2->prefetch(event.offset2);
+  }
+
+  RecordFetcher& fetcher(PairJudge& judge, int file) {
+    std::optional<RecordFetcher>& fetcher = file == 1 ? judge.fetcher1 : judge.fetcher2;
     if (!fetcher) fetcher.emplace(state_, file, RecordFetcher::Access::kByOffset);
     return *fetcher;
   }
 
   // Reads the record of `file` at `offset` again and checks its field count.
-  void load(int file, uint64_t offset) {
-    const Record& loaded = fetcher(file).fetch(offset);
-    check_csv(state_, file, loaded.field_count(), file == 1 ? header_count1_ : header_count2_);
-    (file == 1 ? loaded1_ : loaded2_) = &loaded;
+  void load(PairJudge& judge, int file, uint64_t offset) {
+    const Record& loaded = fetcher(judge, file).fetch(offset);
+    const size_t header_count = file == 1 ? header_count1_ : header_count2_;
+    if (judge.aside) {
+      if (loaded.field_count() > header_count &&
+          (judge.csv_issue_count == 0 || judge.csv_issue_files[0] != file) &&
+          judge.csv_issue_count < 2) {
+        judge.csv_issue_files[judge.csv_issue_count++] = file;
+      }
+    } else {
+      check_csv(state_, file, loaded.field_count(), header_count);
+    }
+    (file == 1 ? judge.loaded1 : judge.loaded2) = &loaded;
+    if (file == 1) judge.record1_offset = offset;
   }
 
   // The block of a record whose key is in `file` only; `loaded`: the record was read (its
   // file has info items).
-  void write_only_in_block(int file, std::string_view key, uint64_t row, bool loaded) {
+  void write_only_in_block(PairJudge& judge, int file, std::string_view key, uint64_t row,
+                           bool loaded) {
     write_heading(file == 1 && loaded);
-    block_.clear();
-    block_ += "Record with key \"";
-    append_text(key, &block_);
-    block_ += file == 1 ? "\" exists only in file 1 row no. " : "\" exists only in file 2 row no. ";
-    append_decimal(row, &block_);
-    block_ += kEol;
-    append_info_line(file, file == 1 ? info1_ : info2_);
-    block_ += kEol;
-    block_ += kRecordRule;
-    report_.write_raw(block_);
+    std::string& block = judge.block;
+    block.clear();
+    block += "Record with key \"";
+    append_text(key, &block);
+    block += file == 1 ? "\" exists only in file 1 row no. " : "\" exists only in file 2 row no. ";
+    append_decimal(row, &block);
+    block += kEol;
+    append_info_line(judge, file, file == 1 ? info1_ : info2_);
+    block += kEol;
+    block += kRecordRule;
+    write_block(judge);
   }
 
   // The value of field `field` of the loaded record of `file` ("" beyond its last field).
-  std::string_view value(int file, int field) const {
-    const RecordFetcher& fetcher = file == 1 ? *fetcher1_ : *fetcher2_;
+  static std::string_view value(const PairJudge& judge, int file, int field) {
+    const RecordFetcher& fetcher = file == 1 ? *judge.fetcher1 : *judge.fetcher2;
     if (field == 0) return fetcher.raw();
-    return (file == 1 ? loaded1_ : loaded2_)->field(static_cast<size_t>(field));
+    return (file == 1 ? judge.loaded1 : judge.loaded2)->field(static_cast<size_t>(field));
   }
 
   // The report's heading and INFORMATION section, once, before its first block.
@@ -301,27 +452,29 @@ class FieldDifferenceReport : public FieldDifferences {
     report_.write_line("file 1: " + path_basename(state_.input1.name));
     report_.write_line("file 2: " + path_basename(state_.input2.name));
     no_common_fields_ =
-        test_for_same_fields(state_, settings_, with_record1 ? loaded1_ : nullptr, report_);
+        test_for_same_fields(state_, settings_, with_record1 ? judge_.loaded1 : nullptr, report_);
     report_.write_line("");
     report_.write_line("");
     report_.write_line("RESULTS");
     report_.write_line(std::string(26, '-'));
   }
 
-  void append_info_line(int file, const std::vector<InfoItem>& info) {
+  static void append_info_line(PairJudge& judge, int file, const std::vector<InfoItem>& info) {
     if (info.empty()) return;
-    block_ += file == 1 ? " info 1 -> " : " info 2 -> ";
+    std::string& block = judge.block;
+    block += file == 1 ? " info 1 -> " : " info 2 -> ";
     for (size_t i = 0; i < info.size(); ++i) {
-      if (i > 0) block_ += ", ";
-      block_ += info[i].label;
-      append_text(value(file, info[i].field), &block_);
+      if (i > 0) block += ", ";
+      block += info[i].label;
+      append_text(value(judge, file, info[i].field), &block);
     }
-    block_ += kEol;
+    block += kEol;
   }
 
   // Whether two values of a field pair differ: unequal as text, and still unequal after the
   // case and trim steps and the function file.
-  bool values_differ(const FieldPairText& field, std::string_view v1, std::string_view v2) {
+  bool values_differ(PairJudge& judge, const FieldPairText& field, std::string_view v1,
+                     std::string_view v2) {
     if (v1 == v2) return false;
     if (settings_.difa_tr) {
       v1 = trim(v1);
@@ -329,12 +482,14 @@ class FieldDifferenceReport : public FieldDifferences {
     }
     if (settings_.difa_ci ? equal_ignoring_ascii_case(v1, v2) : v1 == v2) return false;
     if (settings_.functions == nullptr) return true;
-    return function_values_differ(field, v1, v2);
+    return function_values_differ(judge, field, v1, v2);
   }
 
   // The function file's rules applied to two values that still differ.
-  bool function_values_differ(const FieldPairText& field, std::string_view v1,
+  bool function_values_differ(PairJudge& judge, const FieldPairText& field, std::string_view v1,
                               std::string_view v2) {
+    std::string& compare1_ = judge.compare1;
+    std::string& compare2_ = judge.compare2;
     compare1_.assign(v1);
     compare2_.assign(v2);
     if (settings_.difa_ci) {
@@ -371,12 +526,15 @@ class FieldDifferenceReport : public FieldDifferences {
     }
   }
 
-  void diff_fields_compare(std::string_view key, uint64_t row1, uint64_t row2) {
+  void diff_fields_compare(PairJudge& judge, std::string_view key, uint64_t row1, uint64_t row2) {
+    std::vector<char>& differs_ = judge.differs;
+    std::string& block_ = judge.block;
     write_heading(true);
     bool rec_dif_found = no_common_fields_;
     for (size_t i = 0; i < fields_.size(); ++i) {
       const ComparedField& pair = fields_[i].pair;
-      differs_[i] = values_differ(fields_[i], value(1, pair.field1), value(2, pair.field2));
+      differs_[i] = values_differ(judge, fields_[i], value(judge, 1, pair.field1),
+                                  value(judge, 2, pair.field2));
       rec_dif_found = rec_dif_found || differs_[i] != 0;
     }
     if (!rec_dif_found && base_level_ == 0) return;
@@ -389,7 +547,7 @@ class FieldDifferenceReport : public FieldDifferences {
                                     : "\" is equal:\r\n";
     if (fields_.empty() && !no_common_fields_) {
       // No field takes part (every common field excluded): the heading line alone.
-      finish_block(rec_dif_found);
+      finish_block(judge, rec_dif_found);
       return;
     }
     block_ += " file 1 row no. ";
@@ -397,8 +555,8 @@ class FieldDifferenceReport : public FieldDifferences {
     block_ += " compared with file 2 row no. ";
     append_decimal(row2, &block_);
     block_ += kEol;
-    append_info_line(1, info1_);
-    append_info_line(2, info2_);
+    append_info_line(judge, 1, info1_);
+    append_info_line(judge, 2, info2_);
 
     for (size_t i = 0; i < fields_.size(); ++i) {
       if (!field_block_shown(rec_dif_found, differs_[i] != 0)) continue;
@@ -407,9 +565,9 @@ class FieldDifferenceReport : public FieldDifferences {
       block_ += field.difference_line;
       block_ += field.name_line;
       block_ += "    file 1 > ";
-      append_text(value(1, field.pair.field1), &block_);
+      append_text(value(judge, 1, field.pair.field1), &block_);
       block_ += " <\r\n    file 2 > ";
-      append_text(value(2, field.pair.field2), &block_);
+      append_text(value(judge, 2, field.pair.field2), &block_);
       block_ += " <\r\n\r\n";
     }
     // The level hides the field blocks but keeps the empty line that ends the last one; a
@@ -418,16 +576,33 @@ class FieldDifferenceReport : public FieldDifferences {
         (!fields_.empty() && (base_level_ == 3 || (base_level_ == 4 && !rec_dif_found)))) {
       block_ += kEol;
     }
-    finish_block(rec_dif_found);
+    finish_block(judge, rec_dif_found);
   }
 
-  void finish_block(bool rec_dif_found) {
-    block_ += kRecordRule;
-    report_.write_raw(block_);
+  void finish_block(PairJudge& judge, bool rec_dif_found) {
+    judge.block += kRecordRule;
+    write_block(judge);
     if (rec_dif_found) {
-      state_.ALREADYPRINTED[state_.names.diff_fields_file][1] = '1';
-      if (state_.do_count != 0) ++state_.counters.diff_fields_file_counter;
+      if (judge.aside) {
+        ++judge.differing;
+      } else {
+        note_difference(1);
+      }
     }
+  }
+
+  void write_block(PairJudge& judge) {
+    if (judge.aside) {
+      judge.blocks += judge.block;
+    } else {
+      report_.write_raw(judge.block);
+    }
+  }
+
+  // `count` more blocks of pairs that differ.
+  void note_difference(uint64_t count) {
+    state_.ALREADYPRINTED[state_.names.diff_fields_file][1] = '1';
+    if (state_.do_count != 0) state_.counters.diff_fields_file_counter += count;
   }
 
   RunState& state_;
@@ -441,9 +616,13 @@ class FieldDifferenceReport : public FieldDifferences {
   bool heading_written_ = false;
   bool no_common_fields_ = false;
 
-  std::optional<RecordFetcher> fetcher1_, fetcher2_;
-  const Record* loaded1_ = nullptr;
-  const Record* loaded2_ = nullptr;
+  PairJudge judge_;
+  bool side_by_side_ = false;
+  size_t batch_ = kBatch;
+  std::vector<std::unique_ptr<PairJudge>> parts_;
+  // Where the last event that read a file-1 record read it.
+  static constexpr uint64_t kNoOffset = UINT64_MAX;
+  uint64_t last_record1_offset_ = kNoOffset;
   // The file-1 record whose pairs are being met, and whether one of them was compared.
   uint64_t sequence_record1_ = kNoRecord;
   bool sequence_paired_ = false;
@@ -451,10 +630,6 @@ class FieldDifferenceReport : public FieldDifferences {
   std::vector<Pending> pending_;
   std::string pending_keys_;
 
-  // Reused for every pair.
-  std::vector<char> differs_;
-  std::string block_;
-  std::string compare1_, compare2_;
 };
 
 }  // namespace

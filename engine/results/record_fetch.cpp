@@ -34,6 +34,17 @@ RecordFetcher::RecordFetcher(const RunState& state, int file, Access access)
   }
 }
 
+RecordFetcher::RecordFetcher(const RecordFetcher& holder, SameBytes)
+    : file_(holder.file_),
+      name_(holder.name_),
+      fs_(holder.fs_),
+      csv_(holder.csv_),
+      headernumber_(holder.headernumber_),
+      size_(holder.size_),
+      read_end_(holder.read_end_) {
+  reader_.view_whole_file_of(holder.reader_);
+}
+
 void RecordFetcher::throw_shorter() const {
   throw HostFailure("cannot read " + name_ + " again: the file became shorter after it was read");
 }

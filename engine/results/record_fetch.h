@@ -27,6 +27,11 @@ class RecordFetcher {
   // Opens input `file` (1 or 2) of the run; one that cannot be opened is a HostFailure. With
   // kByOffset the file is held whole when it can be (see above).
   RecordFetcher(const RunState& state, int file, Access access);
+  // A second reader of the records `holder` reads, over the bytes it holds whole (see
+  // holds_whole_file), for another thread; `holder` must outlive it.
+  struct SameBytes {};
+  RecordFetcher(const RecordFetcher& holder, SameBytes);
+  bool holds_whole_file() const { return reader_.holds_whole_file(); }
 
   // Reads the record that starts at `offset` and returns its fields (a caller that needs only
   // raw() may ignore them: a record that is not CSV is split only when its fields are asked for).

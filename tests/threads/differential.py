@@ -121,6 +121,30 @@ def main():
                        "MORVANE_BLOCK_BYTES": str(rng.choice([1, 2, 5, 17, 64, 333]))}
             ok &= compare(engine, work, ["a.txt", "b.txt"], args, threads,
                           "seed %d case %d" % (seed, case))
+        # Field reports of some thousands of pairs: their batches are judged in parts side by
+        # side (records with surplus fields and multi-line values among them).
+        report = random.Random(seed + 1)
+        for case in range(12):
+            rows = report.randint(1500, 5000)
+            for name, shift in (("a.csv", 0), ("b.csv", 1)):
+                lines = ["id,name,city,note"]
+                for i in range(rows):
+                    key = "id%d" % report.randrange(rows * 2 if shift else rows)
+                    values = [report.choice(["x", "y", "x y", '"multi\nline"', ""])
+                              for _ in range(3)]
+                    if report.random() < 0.01:
+                        values.append("surplus")
+                    lines.append(",".join([key] + values))
+                with open(os.path.join(work, name), "w", newline="") as f:
+                    f.write("\r\n".join(lines) + "\r\n")
+            args = ["a.csv", "b.csv", "--fs=,", "--header=1", "--key=1", "--csv1", "--csv2",
+                    "--difa=1", "--difa_level=%d" % report.choice([0, 1, 2, 3, 4, 5, 6, 9])]
+            args += report.choice([[], ["--difa_ofd=1"], ["--difa_info1=2", "--difa_info2=line"],
+                                   ["--count=1"], ["--largefiles=3000b"]])
+            ok &= compare(engine, work, ["a.csv", "b.csv"], args,
+                          {"MORVANE_THREADS": str(report.choice([2, 4, 5])),
+                           "MORVANE_BLOCK_BYTES": str(report.choice([3, 100, 4096]))},
+                          "seed %d report %d" % (seed, case))
         # Indexes of more than a million keys: their sorts go side by side too, in the memory
         # and on the merge path.
         big = random.Random(seed)
