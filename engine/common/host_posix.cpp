@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -430,7 +431,13 @@ void write_error(const char* text) {
 }
 
 extern "C" void handle_signal(int signal_number, siginfo_t* info, void*) {
-  static volatile sig_atomic_t running = 0;
+  // The first signal ends the run; one that strikes another thread meanwhile (threads reading
+  // a file that shrank fault side by side) waits for that end.
+  static std::atomic<int> claimed{0};
+  static_assert(std::atomic<int>::is_always_lock_free);
+  if (claimed.exchange(1) != 0) {
+    for (;;) pause();
+  }
   if (signal_number == SIGBUS) {
     const char* name = info != nullptr ? mapped_file_at(info->si_addr) : nullptr;
     if (name != nullptr) {
@@ -441,10 +448,7 @@ extern "C" void handle_signal(int signal_number, siginfo_t* info, void*) {
       write_error("morvane: fatal error: an input file changed while it was read again\r\n");
     }
   }
-  if (!running) {
-    running = 1;
-    if (interrupt_handler != nullptr) interrupt_handler();
-  }
+  if (interrupt_handler != nullptr) interrupt_handler();
   if (signal_number == SIGBUS) _exit(2);
   // Ends by the same signal: it is blocked while this handler runs and strikes on return.
   signal(signal_number, SIG_DFL);
@@ -458,7 +462,12 @@ void on_interrupt(void (*handler)()) {
   std::memset(&action, 0, sizeof action);
   action.sa_sigaction = handle_signal;
   action.sa_flags = SA_SIGINFO;
+  // No second of these signals interrupts the handler on its own thread (it would wait there
+  // for the end the first one makes).
   sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) {
+    sigaddset(&action.sa_mask, signal_number);
+  }
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) {
     sigaction(signal_number, &action, nullptr);
   }

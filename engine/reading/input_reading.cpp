@@ -128,6 +128,13 @@ void open_input(const InputFileState& input, RecordReader& reader) {
   check_same_input(input, reader.version());
 }
 
+[[noreturn]] void throw_shorter_while_read(const InputFileState& input) {
+  throw HostFailure("cannot read " + input.name + ": the file became shorter while it was read");
+}
+[[noreturn]] void throw_changed_while_read(const InputFileState& input) {
+  throw HostFailure("cannot read " + input.name + ": the file changed while it was read");
+}
+
 // The size of the blocks a file is cut into to be read side by side (MORVANE_BLOCK_BYTES may
 // set it, for tests).
 uint64_t block_bytes() {
@@ -183,7 +190,12 @@ bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t s
     auto block = std::make_unique<Block>();
     // Where no more descriptors (or memory for them) can be had, fewer threads read.
     if (!block->reader.open(input.path())) break;
-    check_same_input(input, block->reader.version());
+    // The file is being read: a change now is one while it is read.
+    const host::FileVersion now = block->reader.version();
+    if (!same_input_version(input.version, now)) {
+      if (now.size < static_cast<int64_t>(size)) throw_shorter_while_read(input);
+      throw_changed_while_read(input);
+    }
     block->process = prepare_key_process(state, file);
     blocks.push_back(std::move(block));
   }
@@ -287,12 +299,10 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   // and the keys of the records that went are missing.
   if (process.readcontinue != kStop && size_at_open > 0 &&
       lastftell < static_cast<uint64_t>(size_at_open)) {
-    throw HostFailure("cannot read " + input.name + ": the file became shorter while it was read");
+    throw_shorter_while_read(input);
   }
   // Written to while it was read: the keys are of no one version of the file.
-  if (!same_input_version(input.version, at_end)) {
-    throw HostFailure("cannot read " + input.name + ": the file changed while it was read");
-  }
+  if (!same_input_version(input.version, at_end)) throw_changed_while_read(input);
   input.bytes_read = lastftell;
   input.multilineargv = read.multiline;
   finish_input_file(state.sort, file);
