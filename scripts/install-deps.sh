@@ -7,8 +7,11 @@ packages=(cmake g++ make pkg-config libre2-dev libgtest-dev libgmock-dev libbenc
 packages+=(zlib1g-dev libzstd-dev liblzma-dev libbz2-dev)
 # The window program morvaneGI (Qt 6 Widgets) and its tests under a virtual X server.
 packages+=(qt6-base-dev xvfb xauth fonts-dejavu-core)
-# The manual's PDF test reads the PDF with pdftotext and pdfinfo.
-packages+=(poppler-utils)
+# The manual's PDF: markdown-it-py reads the Markdown, WeasyPrint lays out the pages; its test
+# reads the PDF with pdftotext, pdfinfo and pdftoppm (poppler-utils) and its outline with qpdf.
+# WeasyPrint's font library takes python3-munkres and python3-defcon as well as SciPy (and
+# with it NumPy's compilers and Boost's headers): named here, they save about 200 MB.
+packages+=(python3-markdown-it weasyprint python3-munkres python3-defcon poppler-utils qpdf)
 # The package test: the window opens files through xdg-open, xdotool presses its button, and
 # lintian checks the package against Debian's policy.
 packages+=(xdg-utils xdotool lintian)
