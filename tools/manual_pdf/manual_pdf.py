@@ -92,6 +92,7 @@ def blanks_outside_quotes(line):
     return positions
 
 
+# A continued piece stands this much further in than its line.
 CONTINUATION_INDENT = "    "
 
 
@@ -101,8 +102,9 @@ def break_line(line, columns):
     pieces = []
     rest = line
     first = True
+    indent = line[:len(line) - len(line.lstrip(" "))] + CONTINUATION_INDENT
     while True:
-        prefix = "" if first else CONTINUATION_INDENT
+        prefix = "" if first else indent
         if len(prefix + rest) <= columns:
             pieces.append(prefix + rest)
             return pieces

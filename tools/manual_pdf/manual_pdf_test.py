@@ -113,6 +113,12 @@ class CodeLineTest(unittest.TestCase):
                                     else piece.strip() for piece in lines)
                 self.assertEqual(rejoined, " ".join(line.split()))
 
+    def test_continued_pieces_stand_further_in_than_their_line(self):
+        pieces = break_line("  SELECT " + "column, " * 12, 40)
+        self.assertGreater(len(pieces), 1)
+        for piece in pieces[1:]:
+            self.assertTrue(piece.startswith("      ") and piece[6] != " ", piece)
+
     def test_no_break_inside_quotes(self):
         line = "$ run " + "'a b c d e f g h' " * 8
         pieces = break_line(line, 40)
