@@ -56,8 +56,9 @@ def plain_text(inline_token):
     return "".join(parts)
 
 
-# A run of non-blank characters holding a hyphen or a slash, where a line may otherwise break.
-UNBREAKABLE = re.compile(r"\S*[-/\u2010]\S*")
+# A run of non-blank characters holding a hyphen, a slash, a backslash, a semicolon or a
+# percent sign, where a line may otherwise break.
+UNBREAKABLE = re.compile(r"\S*[-/\\;%\u2010]\S*")
 
 
 def escape_unbroken(text):
