@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -68,6 +69,37 @@ void parallel_for(size_t count, Work&& work, unsigned threads = worker_threads()
     if (error_index[slot] < error_index[first]) first = slot;
   }
   if (errors[first]) std::rethrow_exception(errors[first]);
+}
+
+// Sorts items[0, count) by `less` on up to `threads` threads: parts sorted side by side, then
+// merged in rounds. Where items that are equal under `less` are alike in every byte (a total
+// order), the result is the one std::sort gives.
+template <typename T, typename Less>
+void parallel_sort(T* items, size_t count, Less less, unsigned threads = worker_threads()) {
+  constexpr size_t kSideBySideFrom = size_t{1} << 16;
+  if (threads <= 1 || count < kSideBySideFrom) {
+    std::sort(items, items + count, less);
+    return;
+  }
+  const size_t parts = threads;
+  auto bound = [&](size_t part) { return count * std::min(part, parts) / parts; };
+  parallel_for(
+      parts, [&](size_t p) { std::sort(items + bound(p), items + bound(p + 1), less); }, threads);
+  std::unique_ptr<T[]> room(new T[count]);
+  T* from = items;
+  T* to = room.get();
+  for (size_t width = 1; width < parts; width *= 2) {
+    parallel_for(
+        (parts + 2 * width - 1) / (2 * width),
+        [&](size_t m) {
+          size_t low = bound(2 * m * width), middle = bound((2 * m + 1) * width),
+                 high = bound((2 * m + 2) * width);
+          std::merge(from + low, from + middle, from + middle, from + high, to + low, less);
+        },
+        threads);
+    std::swap(from, to);
+  }
+  if (from != items) std::copy(from, from + count, items);
 }
 
 }  // namespace morvane

@@ -18,6 +18,7 @@
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
+#include "engine/common/parallel.h"
 #include "engine/reading/headers.h"
 #include "engine/results/field_lists.h"
 #include "engine/results/join_lines.h"
@@ -290,7 +291,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   // --- in memory ---
 
   void valuesevaluate() {
-    std::sort(pairs_.begin(), pairs_.end());
+    parallel_sort(pairs_.data(), pairs_.size(), std::less<JoinPair>());
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
 
     bool file1_needed = pairs_.size() > 0 || marks_[0].any(kInBoth | kOnlyInOwn);

@@ -333,7 +333,7 @@ void KeyIndex::release_sort_room() { sort_scratch() = GrowingArray<Entry>(); }
 
 // Groups are sorted side by side from this many entries on (below, starting threads costs more
 // than it saves).
-constexpr size_t kSortedSideBySideFrom = size_t{1} << 20;
+constexpr size_t kSortedSideBySideFrom = size_t{1} << 17;
 
 // A group larger than this is distributed in place, so that the working room of the sorts
 // stays small (and in the cache) instead of as large as the index.
