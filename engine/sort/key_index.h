@@ -16,12 +16,13 @@
 // has every new key counted as it comes (count_each_key: the keys so far are sorted and searched,
 // the new distinct keys go into a hash table).
 //
-// Threads: an index is used by one thread at a time, and so is the working room that every
-// sort of every index shares (one array, kept between sorts). The one sort that runs beside
-// other work is that of file 1's index while file 2 is read (key_store.cpp); nothing else sorts
-// during it, because reading file 2 only enters keys (with the distinct keys counted at the end
-// of the file) and whatever sorts next (file 2's first chunk, the count at the end of file 2,
-// the comparison) first waits for that thread. A new sort beside another needs its own room.
+// Threads: an index is used by one thread at a time. A large sort hands disjoint parts of it
+// to worker threads (the distribution by the first key byte and the sorts of its groups), each
+// with a working room of its own (thread-local, kept between sorts). The one sort that runs
+// beside other work is that of file 1's index while file 2 is read (key_store.cpp); whatever
+// needs that index next (file 2's first chunk, the count at the end of file 2, the comparison)
+// first waits for that thread. Blocks of records read side by side build indexes of their own,
+// appended in file order (append_blocks).
 #pragma once
 
 #include <bit>

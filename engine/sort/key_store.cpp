@@ -12,7 +12,7 @@ namespace morvane {
 namespace {
 
 // Sorts file 1's index beside the reading of file 2 (where a thread cannot be had, now). Until
-// wait_for_file1 nothing else may sort: every sort shares one working room (key_index.h).
+// wait_for_file1 nothing else touches file 1's index.
 void sort_file1_aside(SortState& sort) {
   try {
     sort.file1_sorting = std::jthread([&sort] {

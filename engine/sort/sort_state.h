@@ -43,9 +43,8 @@ struct SortState {
   int argv1width = 0, argv2width = 0;
 
   // With hold_last_chunk, file 1's index is sorted (and its keys counted) beside the
-  // reading of file 2; whoever needs it next waits for it (key_store.cpp), and so does any other
-  // sort, which would share the sorts' working room (key_index.h). Declared after the indexes,
-  // so that it is joined before they go.
+  // reading of file 2; whoever needs it next waits for it (key_store.cpp). Declared after the
+  // indexes, so that it is joined before they go.
   std::jthread file1_sorting;
   std::exception_ptr file1_sorting_error;
 };
