@@ -73,7 +73,7 @@ struct RecordWork {
 // Reads the records from `start` (where a record starts; the reader stands there) that start
 // before `limit`: the first `header_records` are skipped, every other one gives its keys to
 // argv_process with its number within the stretch. `on_record` gets the offset behind each
-// record read.
+// record read and the records read so far.
 template <typename OnRecord>
 void read_stretch(RunState& state, RecordReader& reader, const RecordKeys& how,
                   KeyProcess& process, RecordWork& work, uint64_t start, uint64_t limit,
@@ -113,7 +113,7 @@ void read_stretch(RunState& state, RecordReader& reader, const RecordKeys& how,
       }
     }
     lastftell = reader.position();
-    on_record(lastftell);
+    on_record(lastftell, fnr);
   }
   stretch->records = fnr;
   stretch->end = lastftell;
@@ -134,6 +134,9 @@ void open_input(const InputFileState& input, RecordReader& reader) {
 [[noreturn]] void throw_changed_while_read(const InputFileState& input) {
   throw HostFailure("cannot read " + input.name + ": the file changed while it was read");
 }
+
+// Record starts are noted about this far apart within a block.
+constexpr uint64_t kCheckpointBytes = uint64_t{1} << 20;
 
 // The size of the blocks a file is cut into to be read side by side (MORVANE_BLOCK_BYTES may
 // set it, for tests).
@@ -156,6 +159,7 @@ struct Block {
   uint64_t start = 0;  // where its reading began
   Stretch stretch;
   KeyIndex index;  // record numbers from 1 within the block
+  std::vector<InputFileState::BlockStart> checkpoints;  // records before: within the block
   uint64_t key_offset_bytes = 0;
   RecordReader reader;
   RecordWork work;
@@ -172,8 +176,17 @@ void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t s
   block.process.readcontinue = kReadOn;
   block.process.last_skipped_record = 0;
   block.reader.seek(start);
+  // About every megabyte, where the next record starts (later passes over the records start
+  // their parts there).
+  block.checkpoints.clear();
+  uint64_t next_checkpoint = start + kCheckpointBytes;
   read_stretch(state, block.reader, how, block.process, block.work, start, block.limit,
-               header_records, &block.stretch, [](uint64_t) {});
+               header_records, &block.stretch, [&](uint64_t offset, uint64_t records) {
+                 if (offset >= next_checkpoint && offset < block.limit) {
+                   block.checkpoints.push_back({offset, records});
+                   next_checkpoint = offset + kCheckpointBytes;
+                 }
+               });
 }
 
 // Reads the file cut into blocks, several at a time on worker threads, and enters each block's
@@ -183,6 +196,7 @@ void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t s
 bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t size,
                         unsigned threads, uint64_t block_size, Stretch* whole) {
   InputFileState& input = state.input(file);
+  input.blocks_read.clear();
   const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
   const uint64_t block_count = (size + block_size - 1) / block_size;
   std::vector<std::unique_ptr<Block>> blocks;
@@ -242,6 +256,12 @@ bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t s
         read_block(state, how, block, expected_start, header_left);
       }
       header_left -= std::min(header_left, block.stretch.records);
+      if (block.stretch.records != 0) {
+        input.blocks_read.push_back({block.start, record_base});
+        for (const InputFileState::BlockStart& at : block.checkpoints) {
+          input.blocks_read.push_back({at.offset, record_base + at.records_before});
+        }
+      }
       indexes[j] = &block.index;
       bases[j] = record_base;
       key_offset_bytes[j] = block.key_offset_bytes;
@@ -288,7 +308,8 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     TerminalProgress& progress = terminal_progress();
     RecordWork work;
     read_stretch(state, reader, how, process, work, 0, std::numeric_limits<uint64_t>::max(),
-                 headernumber, &read, [&progress](uint64_t offset) { progress.bytes_read(offset); });
+                 headernumber, &read,
+                 [&progress](uint64_t offset, uint64_t) { progress.bytes_read(offset); });
   }
   if (read.open_at_end) note_csv_issue(state, file);
   input.fnr = read.records;

@@ -84,6 +84,11 @@ const Record& RecordFetcher::fetch(uint64_t offset) {
   return record();
 }
 
+void RecordFetcher::start_in_order_at(uint64_t offset, uint64_t records_before) {
+  reader_.seek(offset);
+  record_number_ = records_before;
+}
+
 bool RecordFetcher::next_data_record() {
   std::string_view text;
   for (;;) {

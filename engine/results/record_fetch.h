@@ -46,6 +46,9 @@ class RecordFetcher {
   // A file that ends before the point its reading phase reached is a HostFailure.
   // record_number() counts header records too, and a CSV record over several lines once.
   bool next_data_record();
+  // The next record in input order is the one at `offset`, where a record starts and
+  // `records_before` records come before it.
+  void start_in_order_at(uint64_t offset, uint64_t records_before);
   uint64_t record_number() const { return record_number_; }
   uint64_t offset() const { return offset_; }
 

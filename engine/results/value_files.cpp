@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,22 +234,35 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   // --- writing records ---
 
-  // A record of input `file` into value file `output`.
-  void write_value(int file, ResultOutput& output, const RecordFetcher& input) {
-    const RecordForm& form = value_form_[file - 1];
+  // A value or join file for its next line: the first line opens it, after its header.
+  // `value_file`: the input of a value file, 0 for a join file.
+  OutputFile& opened(ResultOutput& output, int value_file) {
     if (output.out == nullptr) {
       output.out = &state_.outputs.get(*output.name);
-      if (state_.input(file).header_records != 0) {
-        headerprint(state_, form.header, *output.name);
+      if (value_file == 0) {
+        joinheaderprint(*output.name);
+      } else if (state_.input(value_file).header_records != 0) {
+        headerprint(state_, value_form_[value_file - 1].header, *output.name);
       }
     }
-    line_.clear();
+    return *output.out;
+  }
+
+  // The line of a record of input `file` in a value file.
+  void format_value(int file, const RecordFetcher& input, std::string* line) const {
+    const RecordForm& form = value_form_[file - 1];
+    line->clear();
     if (form.whole) {
-      line_.append(input.raw());
+      line->append(input.raw());
     } else {
-      append_selected_fields(form.selected, input.record(), input.raw(), &line_);
+      append_selected_fields(form.selected, input.record(), input.raw(), line);
     }
-    output.out->write_line(line_);
+  }
+
+  // A record of input `file` into value file `output`.
+  void write_value(int file, ResultOutput& output, const RecordFetcher& input) {
+    format_value(file, input, &line_);
+    opened(output, file).write_line(line_);
     if (count_) ++*output.counter;
   }
 
@@ -261,22 +275,23 @@ class ValueJoinWriter : public ValueJoinFiles {
                       state_.outputs.get(name));
   }
 
-  // A join line of R1 (in `input1`) and R2 (in `input2`), or without partner when `input2`
+  // The join line of R1 (in `input1`) and R2 (in `input2`), or without partner when `input2`
   // is null.
-  void write_join_line(ResultOutput& output, const char* hint, const RecordFetcher& input1,
-                       const RecordFetcher* input2) {
-    if (output.out == nullptr) {
-      output.out = &state_.outputs.get(*output.name);
-      joinheaderprint(*output.name);
-    }
-    line_.clear();
+  void format_join(const char* hint, const RecordFetcher& input1, const RecordFetcher* input2,
+                   std::string* line) const {
+    line->clear();
     if (input2 != nullptr) {
       append_join_line(join_format_, hint, input1.record(), input1.raw(), input2->record(),
-                       input2->raw(), &line_);
+                       input2->raw(), line);
     } else {
-      append_join_line_without_partner(join_format_, hint, input1.record(), input1.raw(), &line_);
+      append_join_line_without_partner(join_format_, hint, input1.record(), input1.raw(), line);
     }
-    output.out->write_line(line_);
+  }
+
+  void write_join_line(ResultOutput& output, const char* hint, const RecordFetcher& input1,
+                       const RecordFetcher* input2) {
+    format_join(hint, input1, input2, &line_);
+    opened(output, 0).write_line(line_);
     if (count_) ++*output.counter;
   }
 
@@ -290,44 +305,192 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   // --- in memory ---
 
+  // The lines of file-1 record `input1` (the one just read in order): its value lines, and its
+  // join lines with the partners from pairs_[*next_pair] on (fetched through `input2`). Each
+  // line goes to emit(output, value file or 0, line).
+  template <typename Emit>
+  void file1_lines(const RecordFetcher& input1, RecordFetcher* input2, size_t* next_pair,
+                   std::string* line, Emit&& emit) {
+    uint64_t number = input1.record_number();
+    uint8_t mark = marks_[0].get(number);
+    if (value_ && (mark & kInBoth) != 0) {
+      format_value(1, input1, line);
+      emit(both_[0], 1, *line);
+    }
+    for (; *next_pair < pairs_.size() && pairs_[*next_pair].record1 == number; ++*next_pair) {
+      // Partners lie anywhere in file 2: the ones a few pairs ahead are loaded meanwhile.
+      if (*next_pair + kPrefetchDistance < pairs_.size()) {
+        input2->prefetch(pairs_[*next_pair + kPrefetchDistance].offset2);
+      }
+      input2->fetch(pairs_[*next_pair].offset2);
+      if (join_) {
+        format_join("joined", input1, input2, line);
+        emit(inner_join_, 0, *line);
+      }
+      if (joinleft_) {
+        format_join("joined both", input1, input2, line);
+        emit(left_join_, 0, *line);
+      }
+    }
+    if ((mark & kOnlyInOwn) != 0) {
+      if (value_) {
+        format_value(1, input1, line);
+        emit(only_[0], 1, *line);
+      }
+      if (joinleft_) {
+        format_join("joined left", input1, nullptr, line);
+        emit(left_join_, 0, *line);
+      }
+    }
+  }
+
+  // The value lines of file-2 record `input2` (the one just read in order).
+  template <typename Emit>
+  void file2_lines(const RecordFetcher& input2, std::string* line, Emit&& emit) {
+    uint8_t mark = marks_[1].get(input2.record_number());
+    if ((mark & kInBoth) != 0) {
+      format_value(2, input2, line);
+      emit(both_[1], 2, *line);
+    }
+    if ((mark & kOnlyInOwn) != 0) {
+      format_value(2, input2, line);
+      emit(only_[1], 2, *line);
+    }
+  }
+
+  // Writes one line into its file at once.
+  auto emit_now() {
+    return [this](ResultOutput& output, int value_file, std::string_view line) {
+      opened(output, value_file).write_line(line);
+      if (count_) ++*output.counter;
+    };
+  }
+
+  // The lines a part of an input's records makes aside, per result file.
+  struct PartLines {
+    std::string lines[6];
+    uint64_t counts[6] = {};
+    std::optional<RecordFetcher> input, partners;
+    std::string line;
+    size_t next_pair = 0;
+  };
+  size_t slot_of(const ResultOutput& output) const {
+    const ResultOutput* outputs[] = {&both_[0], &both_[1], &only_[0], &only_[1], &inner_join_,
+                                     &left_join_};
+    size_t slot = 0;
+    while (outputs[slot] != &output) ++slot;
+    return slot;
+  }
+
+  // Goes through the records of input `file` in parts side by side, from the blocks its reading
+  // cut; each part's lines are made aside and written in the order of the parts. `lines`
+  // (file1_lines or file2_lines) makes a record's lines. False when the file was read record by
+  // record (or too few readers can be opened): the caller goes through it in one pass.
+  template <typename Lines>
+  bool pass_side_by_side(int file, const RecordFetcher* partners, Lines&& lines) {
+    const InputFileState& input = state_.input(file);
+    const unsigned threads = worker_threads();
+    const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
+    // Parts start at blocks behind the header records.
+    std::vector<InputFileState::BlockStart> starts;
+    for (const InputFileState::BlockStart& start : input.blocks_read) {
+      if (starts.empty() || start.records_before >= headernumber) starts.push_back(start);
+    }
+    if (threads < 2 || starts.size() < 2 || starts[0].records_before != 0) return false;
+    const size_t wanted_parts = std::min<size_t>(starts.size(), size_t{threads} * 16);
+    std::vector<InputFileState::BlockStart> parts;
+    for (size_t p = 0; p < wanted_parts; ++p) parts.push_back(starts[starts.size() * p / wanted_parts]);
+    std::vector<std::unique_ptr<PartLines>> slots;
+    while (slots.size() < std::min<size_t>(threads, parts.size())) {
+      auto slot = std::make_unique<PartLines>();
+      try {
+        slot->input.emplace(state_, file, RecordFetcher::Access::kInOrder);
+        if (partners != nullptr) {
+          if (partners->holds_whole_file()) {
+            slot->partners.emplace(*partners, RecordFetcher::SameBytes());
+          } else {
+            slot->partners.emplace(state_, 2, RecordFetcher::Access::kByOffset);
+          }
+        }
+      } catch (const HostFailure&) {
+        break;  // no more descriptors or memory: fewer parts at a time
+      }
+      slots.push_back(std::move(slot));
+    }
+    if (slots.size() < 2) return false;
+    for (size_t first = 0; first < parts.size(); first += slots.size()) {
+      const size_t in_round = std::min(slots.size(), parts.size() - first);
+      parallel_for(
+          in_round,
+          [&](size_t i) {
+            PartLines& part = *slots[i];
+            const size_t p = first + i;
+            const uint64_t end =
+                p + 1 < parts.size() ? parts[p + 1].records_before : UINT64_MAX;
+            for (std::string& text : part.lines) text.clear();
+            std::fill(std::begin(part.counts), std::end(part.counts), 0);
+            part.input->start_in_order_at(parts[p].offset, parts[p].records_before);
+            const uint64_t first_record = parts[p].records_before + 1;
+            part.next_pair = static_cast<size_t>(
+                std::lower_bound(pairs_.begin(), pairs_.end(), JoinPair{first_record, 0}) -
+                pairs_.begin());
+            auto emit_aside = [&](const ResultOutput& output, int, std::string_view line) {
+              size_t slot = slot_of(output);
+              append_line(&part.lines[slot], line);
+              ++part.counts[slot];
+            };
+            // Header records are passed over: a part of header records alone reads on into
+            // the next part, whose records it leaves.
+            while (part.input->record_number() < end && part.input->next_data_record()) {
+              if (part.input->record_number() > end) break;
+              lines(part, emit_aside);
+            }
+          },
+          static_cast<unsigned>(in_round));
+      ResultOutput* outputs[] = {&both_[0], &both_[1], &only_[0], &only_[1], &inner_join_,
+                                 &left_join_};
+      const int value_files[] = {1, 2, 1, 2, 0, 0};
+      for (size_t i = 0; i < in_round; ++i) {
+        PartLines& part = *slots[i];
+        for (size_t slot = 0; slot < 6; ++slot) {
+          if (part.counts[slot] == 0) continue;
+          opened(*outputs[slot], value_files[slot]).write_raw(part.lines[slot]);
+          if (count_) *outputs[slot]->counter += part.counts[slot];
+        }
+      }
+    }
+    return true;
+  }
+
   void valuesevaluate() {
     parallel_sort(pairs_.data(), pairs_.size(), std::less<JoinPair>());
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
 
     bool file1_needed = pairs_.size() > 0 || marks_[0].any(kInBoth | kOnlyInOwn);
     if (file1_needed) {
-      RecordFetcher input1(state_, 1, RecordFetcher::Access::kInOrder);
       std::unique_ptr<RecordFetcher> input2;
       if (!pairs_.empty()) {
         input2 = std::make_unique<RecordFetcher>(state_, 2, RecordFetcher::Access::kByOffset);
       }
-      size_t next_pair = 0;
-      while (input1.next_data_record()) {
-        uint64_t number = input1.record_number();
-        uint8_t mark = marks_[0].get(number);
-        if (value_ && (mark & kInBoth) != 0) {
-          write_value(1, both_[0], input1);
-        }
-        for (; next_pair < pairs_.size() && pairs_[next_pair].record1 == number; ++next_pair) {
-          // Partners lie anywhere in file 2: the ones a few pairs ahead are loaded meanwhile.
-          if (next_pair + kPrefetchDistance < pairs_.size()) {
-            input2->prefetch(pairs_[next_pair + kPrefetchDistance].offset2);
-          }
-          input2->fetch(pairs_[next_pair].offset2);
-          write_pair_lines(input1, *input2);
-        }
-        if ((mark & kOnlyInOwn) != 0) {
-          if (value_) write_value(1, only_[0], input1);
-          if (joinleft_) write_left_line_without_partner(input1);
+      bool done = pass_side_by_side(1, input2.get(), [&](PartLines& part, auto& emit) {
+        file1_lines(*part.input, part.partners ? &*part.partners : nullptr, &part.next_pair,
+                    &part.line, emit);
+      });
+      if (!done) {
+        RecordFetcher input1(state_, 1, RecordFetcher::Access::kInOrder);
+        size_t next_pair = 0;
+        while (input1.next_data_record()) {
+          file1_lines(input1, input2.get(), &next_pair, &line_, emit_now());
         }
       }
     }
     if (value_ && marks_[1].any(kInBoth | kOnlyInOwn)) {
-      RecordFetcher input2(state_, 2, RecordFetcher::Access::kInOrder);
-      while (input2.next_data_record()) {
-        uint8_t mark = marks_[1].get(input2.record_number());
-        if ((mark & kInBoth) != 0) write_value(2, both_[1], input2);
-        if ((mark & kOnlyInOwn) != 0) write_value(2, only_[1], input2);
+      bool done = pass_side_by_side(2, nullptr, [&](PartLines& part, auto& emit) {
+        file2_lines(*part.input, &part.line, emit);
+      });
+      if (!done) {
+        RecordFetcher input2(state_, 2, RecordFetcher::Access::kInOrder);
+        while (input2.next_data_record()) file2_lines(input2, &line_, emit_now());
       }
     }
   }

@@ -53,6 +53,15 @@ struct InputFileState {
   uint64_t fnr = 0;            // records read by the main reading loop, header records included
   uint64_t bytes_read = 0;     // where the main reading loop stopped: later reads must reach it
   bool multilineargv = false;  // a CSV record of this file spanned several lines
+  // Where the blocks the main reading loop read side by side start (a record starts there),
+  // and records about every megabyte within them, with how many records come before each, in
+  // file order; empty when the file was read record by record. Later passes over the records
+  // may start there too.
+  struct BlockStart {
+    uint64_t offset;
+    uint64_t records_before;
+  };
+  std::vector<BlockStart> blocks_read;
   bool csv_warning_given = false;
   // The file as its header was read, and as the main reading loop left it: a later reading of
   // another version (replaced by a rename, rewritten) is a host failure.
