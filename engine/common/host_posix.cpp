@@ -438,6 +438,7 @@ extern "C" void handle_signal(int signal_number, siginfo_t* info, void*) {
   if (claimed.exchange(1) != 0) {
     for (;;) pause();
   }
+  const int saved_errno = errno;  // the interrupted call's, given back on return
   if (signal_number == SIGBUS) {
     const char* name = info != nullptr ? mapped_file_at(info->si_addr) : nullptr;
     if (name != nullptr) {
@@ -453,6 +454,7 @@ extern "C" void handle_signal(int signal_number, siginfo_t* info, void*) {
   // Ends by the same signal: it is blocked while this handler runs and strikes on return.
   signal(signal_number, SIG_DFL);
   raise(signal_number);
+  errno = saved_errno;
 }
 }  // namespace
 
