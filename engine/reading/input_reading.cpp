@@ -1,5 +1,6 @@
 #include "engine/reading/input_reading.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -138,15 +139,17 @@ void open_input(const InputFileState& input, RecordReader& reader) {
 // Record starts are noted about this far apart within a block.
 constexpr uint64_t kCheckpointBytes = uint64_t{1} << 20;
 
-// The size of the blocks a file is cut into to be read side by side (MORVANE_BLOCK_BYTES may
-// set it, for tests).
-uint64_t block_bytes() {
+// The size of the blocks a file is cut into to be read side by side: a batch of them (one per
+// thread) makes indexes of its own beside the file's, so together the blocks hold an eighth of
+// the budget at most, between 1 and 8 megabytes each (MORVANE_BLOCK_BYTES may set it, for tests).
+uint64_t block_bytes(uint64_t budget, unsigned threads) {
   if (const char* text = std::getenv("MORVANE_BLOCK_BYTES")) {
     std::string_view digits = leading_digits(text);
     uint64_t value = saturated_digits_value(digits);
     if (!digits.empty() && value > 0) return value;
   }
-  return uint64_t{8} << 20;
+  return std::clamp<uint64_t>(budget / 8 / std::max(threads, 1u), uint64_t{1} << 20,
+                              uint64_t{8} << 20);
 }
 
 // One block of the file read on its own: the records that start in [nominal_start, limit).
@@ -298,7 +301,7 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   // Blocks are read side by side where nothing depends on the records before them: no
   // record-number key or condition, no debug files, no chunk files kept for inspection.
   const unsigned threads = worker_threads();
-  const uint64_t block_size = block_bytes();
+  const uint64_t block_size = block_bytes(state.sort.maxbuffer, threads);
   const bool in_blocks = threads > 1 && !sink && !how.line_no_key && !how.has_condition &&
                          !process.debug && state.sort.hold_last_chunk && size_at_open > 0 &&
                          static_cast<uint64_t>(size_at_open) > block_size;
@@ -323,7 +326,10 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     throw_shorter_while_read(input);
   }
   // Written to while it was read: the keys are of no one version of the file.
-  if (!same_input_version(input.version, at_end)) throw_changed_while_read(input);
+  if (!same_input_version(input.version, at_end)) {
+    if (at_end.size < size_at_open) throw_shorter_while_read(input);
+    throw_changed_while_read(input);
+  }
   input.bytes_read = lastftell;
   input.multilineargv = read.multiline;
   finish_input_file(state.sort, file);

@@ -335,9 +335,6 @@ void KeyIndex::release_sort_room() { sort_scratch() = GrowingArray<Entry>(); }
 // than it saves).
 constexpr size_t kSortedSideBySideFrom = size_t{1} << 17;
 
-// A group larger than this is distributed in place, so that the working room of the sorts
-// stays small (and in the cache) instead of as large as the index.
-constexpr size_t kSortedWithRoomUpTo = size_t{1} << 18;
 
 // Each thread takes a share of the places of every group not yet filled (a stripe of each) and
 // swaps the entries it finds there into its own stripes of their groups; an entry whose group
@@ -415,8 +412,8 @@ void KeyIndex::distribute_side_by_side(Entry* data, size_t n, size_t depth, cons
 // entry is swapped into its group's next free place until every group holds its own; then each
 // group goes on with the next byte, in place while it is large, else with the working room.
 uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count,
-                                 unsigned threads) {
-  if (n <= kSortedWithRoomUpTo) {
+                                 unsigned threads, size_t room_up_to) {
+  if (n <= room_up_to) {
     GrowingArray<Entry>& scratch = sort_scratch();
     scratch.reserve(n);
     return radix_sort(data, scratch.begin(), n, depth, false, known_count);
@@ -496,11 +493,15 @@ uint64_t KeyIndex::sort_in_place(Entry* data, size_t n, size_t depth, const uint
     if (count[g] != 0) groups.push_back(g);
   }
   std::vector<uint64_t> distinct_of(257, 0);
+  const bool side_by_side = threads > 1 && n >= kSortedSideBySideFrom && groups.size() > 1;
+  const size_t group_room_up_to =
+      side_by_side ? std::min(room_up_to, kSortedWithRoomBesideUpTo) : room_up_to;
   auto sort_group = [&](size_t i) {
     size_t g = groups[i];
-    distinct_of[g] = sort_in_place(data + start[g], count[g], g == 0 ? depth : depth + 1, nullptr);
+    distinct_of[g] = sort_in_place(data + start[g], count[g], g == 0 ? depth : depth + 1, nullptr,
+                                   1, group_room_up_to);
   };
-  if (threads > 1 && n >= kSortedSideBySideFrom && groups.size() > 1) {
+  if (side_by_side) {
     // The largest groups first, so that no thread is left with a large one at the end.
     std::stable_sort(groups.begin(), groups.end(),
                      [&](size_t a, size_t b) { return count[a] > count[b]; });

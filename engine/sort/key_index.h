@@ -250,9 +250,15 @@ class KeyIndex {
   // threads; count[g] entries of group g, which go to [start[g], start[g] + count[g]).
   void distribute_side_by_side(Entry* data, size_t n, size_t depth, const size_t* count,
                                const size_t* start, size_t low, size_t high, unsigned threads) const;
-  // `threads` may sort the groups of the first distribution side by side.
+  // `threads` may sort the groups of the first distribution side by side. A group of up to
+  // `room_up_to` entries is sorted with the working room (whose size that bounds).
   uint64_t sort_in_place(Entry* data, size_t n, size_t depth, const uint32_t* known_count,
-                         unsigned threads = 1);
+                         unsigned threads = 1, size_t room_up_to = kSortedWithRoomUpTo);
+  // A group larger than this is distributed in place, so that the working room of the sorts
+  // stays small (and in the cache) instead of as large as the index; groups sorted side by side
+  // have a smaller bound, as every thread has a room of its own.
+  static constexpr size_t kSortedWithRoomUpTo = size_t{1} << 18;
+  static constexpr size_t kSortedWithRoomBesideUpTo = size_t{1} << 16;
   // 0 when the key ends before byte `depth`, else 1 + that byte.
   uint64_t group_of(const Entry& e, size_t depth) const;
   // Inserts entry `index` into the table of new distinct keys; true when its key was new.

@@ -4,6 +4,9 @@
 # with one fatal line on standard error naming what went wrong, exit status 2 and nothing left
 # but the inputs; never with result files that miss the records that went.
 source "$(dirname "$0")/common.sh"
+# The points below are those of a run on one thread (threads reading side by side may have read
+# a whole input before its first result line appears), unless the caller sets the threads.
+export MORVANE_THREADS=${MORVANE_THREADS:-1}
 
 make_records
 mkdir inputs
