@@ -34,7 +34,10 @@ bool BlockBuffer::fill() {
     begin_ = 0;
   }
   if (end_ == capacity_) grow(capacity_ * 2);
-  size_t n = file_.read(buffer_.get() + end_, std::min(capacity_ - end_, read_size_));
+  size_t wanted = std::min(capacity_ - end_, read_size_);
+  const uint64_t at = offset_ + end_;
+  if (read_end_ != UINT64_MAX) wanted = at >= read_end_ ? 0 : std::min<uint64_t>(wanted, read_end_ - at);
+  size_t n = wanted == 0 ? 0 : file_.read(buffer_.get() + end_, wanted);
   read_size_ = kBlockSize;
   if (n == 0) {
     eof_ = true;

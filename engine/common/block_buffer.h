@@ -57,6 +57,12 @@ class BlockBuffer {
   // Reads the bytes `holder` holds whole (it must hold them as long as this one reads them);
   // nothing is opened of its own.
   void view_whole_file_of(const BlockBuffer& holder);
+  // Reads as if the file ended at `offset` (UINT64_MAX: where it ends); not for a file held
+  // whole.
+  void read_up_to(uint64_t offset) {
+    read_end_ = offset;
+    eof_ = false;  // the next fill() finds out again
+  }
 
  private:
   host::InputFile file_;
@@ -72,6 +78,7 @@ class BlockBuffer {
   uint64_t offset_ = 0;           // file offset of buffer_[0]
   bool eof_ = false;
   size_t read_size_ = kBlockSize;  // the most the next fill() reads
+  uint64_t read_end_ = UINT64_MAX;  // fill() reads nothing from this offset on
 };
 
 }  // namespace morvane

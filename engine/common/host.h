@@ -195,5 +195,8 @@ class OutputHandle {
 // Ctrl+Break and closing the console call `handler` on the console's own thread (so it only
 // deletes files, by names known already) and end the process with STATUS_CONTROL_C_EXIT.
 void on_interrupt(void (*handler)());
+// Called first on a thread the Engine starts: the interrupt signals go to the main thread, whose
+// handler then runs where no file is being made (POSIX; nothing to do on Windows).
+void leave_interrupts_to_main_thread();
 
 }  // namespace morvane::host

@@ -458,6 +458,13 @@ extern "C" void handle_signal(int signal_number, siginfo_t* info, void*) {
 }
 }  // namespace
 
+void leave_interrupts_to_main_thread() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal_number);
+  pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+}
+
 void on_interrupt(void (*handler)()) {
   interrupt_handler = handler;
   struct sigaction action;

@@ -523,6 +523,8 @@ BOOL WINAPI handle_console_event(DWORD event) {
 }
 }  // namespace
 
+void leave_interrupts_to_main_thread() {}
+
 void on_interrupt(void (*handler)()) {
   interrupt_handler = handler;
   SetConsoleCtrlHandler(handle_console_event, TRUE);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/common/host.h"
+
 namespace morvane {
 
 // The threads the Engine uses: as many as the CPUs this process may run on (its affinity), or
@@ -57,7 +59,10 @@ void parallel_for(size_t count, Work&& work, unsigned threads = worker_threads()
     helpers.reserve(errors.size() - 1);
     for (size_t slot = 1; slot < errors.size(); ++slot) {
       try {
-        helpers.emplace_back(run, slot);
+        helpers.emplace_back([&run, slot] {
+          host::leave_interrupts_to_main_thread();
+          run(slot);
+        });
       } catch (const std::system_error&) {
         break;  // the threads started so far and this one do the work
       }

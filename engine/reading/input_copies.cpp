@@ -176,6 +176,7 @@ void prepare_inputs(RunState& state) {
   std::exception_ptr failure2;
   {
     std::jthread second([&] {
+      host::leave_interrupts_to_main_thread();
       try {
         copy_input(state.input2, 2, opened[1], false, stop);
       } catch (...) {

@@ -139,18 +139,20 @@ void open_input(const InputFileState& input, RecordReader& reader) {
 // Record starts are noted about this far apart within a block.
 constexpr uint64_t kCheckpointBytes = uint64_t{1} << 20;
 
-// The size of the blocks a file is cut into to be read side by side: a batch of them (one per
-// thread) makes indexes of its own beside the file's, so together the blocks hold an eighth of
-// the budget at most, between 1 and 8 megabytes each (MORVANE_BLOCK_BYTES may set it, for tests).
-uint64_t block_bytes(uint64_t budget, unsigned threads) {
+// The size of the blocks a file is cut into to be read side by side when MORVANE_BLOCK_BYTES
+// sets it (tests); 0 when it does not.
+uint64_t fixed_block_bytes() {
   if (const char* text = std::getenv("MORVANE_BLOCK_BYTES")) {
     std::string_view digits = leading_digits(text);
     uint64_t value = saturated_digits_value(digits);
     if (!digits.empty() && value > 0) return value;
   }
-  return std::clamp<uint64_t>(budget / 8 / std::max(threads, 1u), uint64_t{1} << 20,
-                              uint64_t{8} << 20);
+  return 0;
 }
+
+// Blocks are at least this large (unless set for tests), and at most kLargestBlock.
+constexpr uint64_t kSmallestBlock = uint64_t{64} << 10;
+constexpr uint64_t kLargestBlock = uint64_t{8} << 20;
 
 // One block of the file read on its own: the records that start in [nominal_start, limit).
 // Its first record is taken to start at the first line start from nominal_start on; with CSV
@@ -162,6 +164,10 @@ struct Block {
   uint64_t start = 0;  // where its reading began
   Stretch stretch;
   KeyIndex index;  // record numbers from 1 within the block
+  std::vector<RepeatedKey> repeated;  // keys the index left out as their records' repeats
+  std::string repeated_bytes;
+  // The reading stopped where the reader was told the file ends: its last record may be cut.
+  bool cut_short = false;
   std::vector<InputFileState::BlockStart> checkpoints;  // records before: within the block
   uint64_t key_offset_bytes = 0;
   RecordReader reader;
@@ -169,15 +175,19 @@ struct Block {
   KeyProcess process;
 };
 
-// Reads the block's records from `start` into its index, its own numbering.
+// Reads the block's records from `start` into its index, its own numbering, as if the file
+// ended at `read_end` (UINT64_MAX: where it ends).
 void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t start,
-                uint64_t header_records) {
+                uint64_t header_records, uint64_t read_end) {
   block.index.clear();
+  block.repeated.clear();
+  block.repeated_bytes.clear();
   block.key_offset_bytes = 0;
   block.stretch = Stretch();
   block.start = start;
   block.process.readcontinue = kReadOn;
   block.process.last_skipped_record = 0;
+  block.reader.read_up_to(read_end);
   block.reader.seek(start);
   // About every megabyte, where the next record starts (later passes over the records start
   // their parts there).
@@ -190,6 +200,7 @@ void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t s
                    next_checkpoint = offset + kCheckpointBytes;
                  }
                });
+  block.cut_short = read_end != UINT64_MAX && block.stretch.end >= read_end;
 }
 
 // Reads the file cut into blocks, several at a time on worker threads, and enters each block's
@@ -197,13 +208,14 @@ void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t s
 // index ends as a reading record by record leaves it. False, with nothing read, where fewer
 // than two readers of the file can be opened.
 bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t size,
-                        unsigned threads, uint64_t block_size, Stretch* whole) {
+                    unsigned threads, Stretch* whole) {
   InputFileState& input = state.input(file);
   input.blocks_read.clear();
   const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
-  const uint64_t block_count = (size + block_size - 1) / block_size;
+  const uint64_t fixed = fixed_block_bytes();
   std::vector<std::unique_ptr<Block>> blocks;
-  while (blocks.size() < std::min<uint64_t>(threads, block_count)) {
+  const uint64_t most_blocks = (size + kSmallestBlock - 1) / kSmallestBlock;
+  while (blocks.size() < std::min<uint64_t>(threads, fixed != 0 ? size : most_blocks)) {
     auto block = std::make_unique<Block>();
     // Where no more descriptors (or memory for them) can be had, fewer threads read.
     if (!block->reader.open(input.path())) break;
@@ -214,28 +226,43 @@ bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t s
       throw_changed_while_read(input);
     }
     block->process = prepare_key_process(state, file);
+    Block* b = block.get();
+    b->process.sink = [b](std::string_view key, uint64_t record_number, uint64_t offset) {
+      if (b->index.add(key, record_number, offset)) {
+        b->key_offset_bytes += key.size() + decimal_digits(offset) + 4;
+      } else {
+        b->repeated.push_back(
+            {b->index.size(), record_number, offset, b->repeated_bytes.size(), key.size()});
+        b->repeated_bytes.append(key);
+      }
+    };
     blocks.push_back(std::move(block));
   }
   if (blocks.size() < 2) return false;
-  std::vector<const KeyIndex*> indexes(blocks.size());
-  std::vector<uint64_t> bases(blocks.size()), key_offset_bytes(blocks.size());
+  // The blocks of a batch hold indexes of their own beside the file's: together an eighth of
+  // the budget at most. Their size follows from the index bytes the file's bytes made so far
+  // (a guess of one index byte for every four file bytes until the first batch tells).
+  const uint64_t index_share = std::max<uint64_t>(state.sort.maxbuffer / 8 / blocks.size(), 1);
+  double file_bytes_per_index_byte = 0.25;
+  std::vector<BlockKeys> keys(blocks.size());
   TerminalProgress& progress = terminal_progress();
   uint64_t record_base = 0;
   uint64_t expected_start = 0;  // where the next record starts
   uint64_t header_left = headernumber;
-  for (uint64_t first = 0; first < block_count; first += blocks.size()) {
-    const size_t in_batch = static_cast<size_t>(std::min<uint64_t>(blocks.size(), block_count - first));
+  uint64_t position = 0;  // where the next batch's first block starts
+  while (position < size) {
+    const uint64_t block_size =
+        fixed != 0 ? fixed
+                   : std::clamp<uint64_t>(static_cast<uint64_t>(index_share * file_bytes_per_index_byte),
+                                          kSmallestBlock, kLargestBlock);
+    const size_t in_batch = static_cast<size_t>(
+        std::min<uint64_t>(blocks.size(), (size - position + block_size - 1) / block_size));
     for (size_t j = 0; j < in_batch; ++j) {
       Block& block = *blocks[j];
-      block.nominal_start = (first + j) * block_size;
+      block.nominal_start = position + j * block_size;
       block.limit = std::min(size, block.nominal_start + block_size);
-      KeySink sink = [&block](std::string_view key, uint64_t record_number, uint64_t offset) {
-        if (block.index.add(key, record_number, offset)) {
-          block.key_offset_bytes += key.size() + decimal_digits(offset) + 4;
-        }
-      };
-      block.process.sink = std::move(sink);
     }
+    position = blocks[in_batch - 1]->limit;
     parallel_for(
         in_batch,
         [&](size_t j) {
@@ -243,20 +270,28 @@ bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t s
           uint64_t start = 0;
           if (block.nominal_start > 0) {
             // Behind the line end at or after the byte before the block.
+            block.reader.read_up_to(UINT64_MAX);
             block.reader.seek(block.nominal_start - 1);
-            std::string_view skipped;
-            block.reader.next(&skipped);
+            block.reader.skip_record();
             start = block.reader.position();
           }
-          read_block(state, how, block, start, block.nominal_start == 0 ? headernumber : 0);
+          // A record that runs on past the next block's end is left to the check below (a
+          // block that began inside a quoted field would read on to the next quote).
+          const uint64_t read_end =
+              size - block.limit > block_size ? block.limit + block_size : UINT64_MAX;
+          read_block(state, how, block, start, block.nominal_start == 0 ? headernumber : 0,
+                     read_end);
         },
         threads);
+    uint64_t file_bytes = 0, index_bytes = 0;
     for (size_t j = 0; j < in_batch; ++j) {
       Block& block = *blocks[j];
-      if (block.start != expected_start || (block.nominal_start > 0 && header_left > 0)) {
-        // The block began inside a record (a quoted CSV field ran over its start) or among
-        // the header records: read again from where its first record really starts.
-        read_block(state, how, block, expected_start, header_left);
+      if (block.start != expected_start || block.cut_short ||
+          (block.nominal_start > 0 && header_left > 0)) {
+        // The block began inside a record (a quoted CSV field ran over its start), among the
+        // header records, or its last record ran far: read again from where its first record
+        // really starts, to the end of that record.
+        read_block(state, how, block, expected_start, header_left, UINT64_MAX);
       }
       header_left -= std::min(header_left, block.stretch.records);
       if (block.stretch.records != 0) {
@@ -265,16 +300,19 @@ bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t s
           input.blocks_read.push_back({at.offset, record_base + at.records_before});
         }
       }
-      indexes[j] = &block.index;
-      bases[j] = record_base;
-      key_offset_bytes[j] = block.key_offset_bytes;
+      keys[j] = BlockKeys{&block.index, record_base, block.key_offset_bytes, &block.repeated,
+                          block.repeated_bytes};
+      file_bytes += block.limit - block.nominal_start;
+      index_bytes += block.index.memory_bytes();
       record_base += block.stretch.records;
       expected_start = block.stretch.end;
       whole->multiline |= block.stretch.multiline;
       whole->open_at_end |= block.stretch.open_at_end;
     }
-    enter_blocks(state.sort, file, indexes.data(), bases.data(), key_offset_bytes.data(), in_batch,
-                 threads);
+    enter_blocks(state.sort, file, keys.data(), in_batch, threads);
+    if (index_bytes != 0) {
+      file_bytes_per_index_byte = static_cast<double>(file_bytes) / static_cast<double>(index_bytes);
+    }
     progress.block_read(expected_start);
   }
   whole->records = record_base;
@@ -301,13 +339,13 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   // Blocks are read side by side where nothing depends on the records before them: no
   // record-number key or condition, no debug files, no chunk files kept for inspection.
   const unsigned threads = worker_threads();
-  const uint64_t block_size = block_bytes(state.sort.maxbuffer, threads);
+  const uint64_t fixed = fixed_block_bytes();
   const bool in_blocks = threads > 1 && !sink && !how.line_no_key && !how.has_condition &&
                          !process.debug && state.sort.hold_last_chunk && size_at_open > 0 &&
-                         static_cast<uint64_t>(size_at_open) > block_size;
+                         static_cast<uint64_t>(size_at_open) > (fixed != 0 ? fixed : 2 * kSmallestBlock);
   Stretch read;
-  if (!in_blocks || !read_in_blocks(state, file, how, static_cast<uint64_t>(size_at_open),
-                                    threads, block_size, &read)) {
+  if (!in_blocks ||
+      !read_in_blocks(state, file, how, static_cast<uint64_t>(size_at_open), threads, &read)) {
     TerminalProgress& progress = terminal_progress();
     RecordWork work;
     read_stretch(state, reader, how, process, work, 0, std::numeric_limits<uint64_t>::max(),

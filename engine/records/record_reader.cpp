@@ -79,6 +79,29 @@ size_t RecordReader::find_record_end(size_t scan) {
   return lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - base) : cr;
 }
 
+void RecordReader::skip_record() {
+  for (;;) {
+    const size_t stop = find_record_end(block_.begin());
+    const size_t end = block_.end();
+    if (stop < end) {
+      const char* base = block_.data();
+      if (base[stop] == '\r' && stop + 1 == end && !block_.at_end_of_file()) {
+        // Whether a LF follows the CR is decided by the next block.
+        block_.set_begin(stop);
+        if (block_.fill()) continue;
+        block_.set_begin(block_.end());
+        return;
+      }
+      size_t after = stop + 1;
+      if (base[stop] == '\r' && after < end && base[after] == '\n') ++after;
+      block_.set_begin(after);
+      return;
+    }
+    block_.set_begin(end);
+    if (!block_.fill()) return;
+  }
+}
+
 bool RecordReader::next(std::string_view* record) {
   size_t scan = block_.begin();
   for (;;) {

@@ -27,6 +27,9 @@ class RecordReader {
   // The next record; false at the end of the file. The view stays valid until the next call
   // of next(), seek() or close().
   bool next(std::string_view* record);
+  // Passes over the rest of the record the reader stands in, without holding it (a record
+  // longer than the buffer is not gathered); the next record read is the one behind it.
+  void skip_record();
   // Offset of the first byte of the record last returned.
   uint64_t record_start() const { return record_start_; }
   // Offset where the next record starts (just behind the end of the record last returned).
@@ -38,6 +41,9 @@ class RecordReader {
   // False when the file is not held (it is read in blocks as before).
   bool hold_whole_file(uint64_t size_hint, bool may_read);
   bool holds_whole_file() const { return held_; }
+  // Reads as if the file ended at `offset` (UINT64_MAX: where it ends): a record cut there
+  // comes out cut.
+  void read_up_to(uint64_t offset) { block_.read_up_to(offset); }
   // Reads the whole file `holder` holds (as long as it holds it); opens nothing of its own.
   void view_whole_file_of(const RecordReader& holder);
   // A hint that the record at `offset` will be read soon (a file held whole loads its bytes

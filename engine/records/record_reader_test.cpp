@@ -74,6 +74,34 @@ TEST(RecordReaderTest, BlockBoundaries) {
   }
 }
 
+// Skipping the rest of a record from any offset lands where next() would have gone on: on
+// every record start of a file with every kind of line end, records longer than a block, a
+// CR LF split across a block boundary and no line end at the end.
+TEST(RecordReaderTest, SkipRecordLandsWhereTheNextRecordStarts) {
+  const size_t block = 1 << 20;
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    std::string bytes = "ab" + end + end + "c" + end;
+    bytes += std::string(block - 1 - bytes.size(), 'x') + end;
+    bytes += std::string(3 * block, 'y') + end + "z";
+    std::vector<uint64_t> starts = {0};
+    for (const ReadRecord& r : read_all(bytes)) {
+      if (r.start != 0) starts.push_back(r.start);
+    }
+    starts.push_back(bytes.size());
+    testing_support::TemporaryFile file(bytes);
+    RecordReader reader;
+    ASSERT_TRUE(reader.open(file.path()));
+    for (uint64_t from : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{5},
+                          uint64_t{block - 2}, uint64_t{block - 1}, uint64_t{block},
+                          uint64_t{block + 7}, uint64_t{bytes.size() - 1}}) {
+      reader.seek(from);
+      reader.skip_record();
+      uint64_t expected = *std::upper_bound(starts.begin(), starts.end(), from);
+      EXPECT_EQ(reader.position(), expected) << "from " << from << ", end " << end.size();
+    }
+  }
+}
+
 TEST(RecordReaderTest, SeekReadsAgainFromAnOffset) {
   testing_support::TemporaryFile file("one\r\ntwo\rthree\n");
   RecordReader reader;

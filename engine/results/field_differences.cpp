@@ -11,7 +11,9 @@
 // key is in one file only. Row numbers are data rows: the record number less the header lines.
 #include "engine/results/field_differences.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -114,6 +116,7 @@ struct PairJudge {
   uint64_t differing = 0;
   int csv_issue_files[2] = {};
   int csv_issue_count = 0;
+  std::exception_ptr error;  // what ended the part's judging early
 };
 
 class FieldDifferenceReport : public FieldDifferences {
@@ -148,7 +151,7 @@ class FieldDifferenceReport : public FieldDifferences {
     // Parts of a batch are judged side by side unless the function file (whose steps may print
     // with --debug=2) takes part.
     side_by_side_ = worker_threads() > 1 && settings_.functions == nullptr;
-    batch_ = side_by_side_ ? kSideBySideBatch : kBatch;
+    batch_ = side_by_side_ ? kFirstSideBySideBatch : kBatch;
     info1_ = info_items(1, settings_.INFO_FIELDS1);
     info2_ = info_items(2, settings_.INFO_FIELDS2);
   }
@@ -183,7 +186,7 @@ class FieldDifferenceReport : public FieldDifferences {
       if (first_meeting) fetcher(judge_, 1).prefetch(record1.offset);
       if (compared) fetcher(judge_, 2).prefetch(record2.offset);
     }
-    if (pending_.size() == batch_) run_pending();
+    if (batch_full()) run_pending();
   }
 
   void record_only_in(int file, std::string_view key, RecordRef record) override {
@@ -195,7 +198,7 @@ class FieldDifferenceReport : public FieldDifferences {
     event.offset1 = record.offset;
     event.row1 = record.record_number - (file == 1 ? headernumber1_ : headernumber2_);
     if (event.load1 && !side_by_side_) fetcher(judge_, file).prefetch(record.offset);
-    if (pending_.size() == batch_) run_pending();
+    if (batch_full()) run_pending();
   }
 
   void key_done(std::string_view key, KeyClass key_class) override {
@@ -250,9 +253,18 @@ class FieldDifferenceReport : public FieldDifferences {
     uint64_t row1, row2;
   };
   static constexpr size_t kBatch = 64;
-  // Side by side, a batch is cut into parts of at least kSmallestPart events.
+  // Side by side, a batch is cut into parts of at least kSmallestPart events. Its blocks are
+  // held until the batch is judged: it holds as many events as make about kAsideBytes of
+  // blocks (as many as the first batch's blocks tell), and keys of kPendingKeyBytes at most.
+  static constexpr size_t kFirstSideBySideBatch = 1024;
   static constexpr size_t kSideBySideBatch = 16384;
   static constexpr size_t kSmallestPart = 256;
+  static constexpr size_t kAsideBytes = size_t{8} << 20;
+  static constexpr size_t kPendingKeyBytes = size_t{1} << 20;
+
+  bool batch_full() const {
+    return pending_.size() >= batch_ || pending_keys_.size() >= kPendingKeyBytes;
+  }
 
   Pending& queue(Pending::Kind kind, std::string_view key) {
     Pending& event = pending_.emplace_back();
@@ -358,25 +370,36 @@ class FieldDifferenceReport : public FieldDifferences {
           judge.blocks.clear();
           judge.differing = 0;
           judge.csv_issue_count = 0;
-          judge.loaded1 = record1_before[p] == kNoOffset
-                              ? nullptr
-                              : &judge.fetcher1->fetch(record1_before[p]);
-          judge.record1_offset = record1_before[p];
-          constexpr size_t kAhead = 8;
-          for (size_t i = start[p]; i < start[p + 1]; ++i) {
-            if (i + kAhead < start[p + 1]) prefetch(judge, pending_[i + kAhead]);
-            run_event(judge, pending_[i], keys);
+          judge.error = nullptr;
+          try {
+            judge.loaded1 = record1_before[p] == kNoOffset
+                                ? nullptr
+                                : &judge.fetcher1->fetch(record1_before[p]);
+            judge.record1_offset = record1_before[p];
+            constexpr size_t kAhead = 8;
+            for (size_t i = start[p]; i < start[p + 1]; ++i) {
+              if (i + kAhead < start[p + 1]) prefetch(judge, pending_[i + kAhead]);
+              run_event(judge, pending_[i], keys);
+            }
+          } catch (...) {
+            // Taken up in order below: what the part did before comes first.
+            judge.error = std::current_exception();
           }
         },
         static_cast<unsigned>(parts));
+    size_t aside_bytes = 0;
     for (size_t p = 0; p < parts; ++p) {
       PairJudge& judge = *parts_[p];
       if (!judge.blocks.empty()) report_.write_raw(judge.blocks);
+      aside_bytes += judge.blocks.size();
       if (judge.differing != 0) note_difference(judge.differing);
       for (int i = 0; i < judge.csv_issue_count; ++i) {
         note_csv_issue(state_, judge.csv_issue_files[i]);
       }
+      if (judge.error) std::rethrow_exception(judge.error);
     }
+    const size_t per_event = std::max<size_t>(aside_bytes / count, 1);
+    batch_ = std::clamp(kAsideBytes / per_event, kBatch, kSideBySideBatch);
     last_record1_offset_ = record1_before.back();
     for (size_t i = start[parts - 1]; i < pending_.size(); ++i) {
       if (loads_record1(pending_[i])) last_record1_offset_ = pending_[i].offset1;

@@ -218,15 +218,25 @@ bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& k
       keys1.size() + keys2.size() < kSideBySideFrom) {
     return false;
   }
-  // Cuts at keys of the larger index, at even distances.
-  const KeyIndex& larger = keys1.size() >= keys2.size() ? keys1 : keys2;
+  // Cuts at keys taken from both indexes at even distances, every other one of them in key
+  // order, so that no part holds much more than its share of either.
   const size_t parts = size_t{threads} * 8;
+  std::vector<std::string_view> candidates;
+  for (const KeyIndex* keys : {&keys1, &keys2}) {
+    if (keys->empty()) continue;
+    for (size_t p = 1; p < parts; ++p) candidates.push_back(keys->key(keys->size() * p / parts));
+  }
+  std::sort(candidates.begin(), candidates.end(), [](std::string_view a, std::string_view b) {
+    return byte_order_compare(a, b) < 0;
+  });
   std::vector<size_t> cut1(parts + 1), cut2(parts + 1);
   cut1[0] = cut2[0] = 0;
   cut1[parts] = keys1.size();
   cut2[parts] = keys2.size();
+  const size_t step = candidates.size() / parts + 1;
   for (size_t p = 1; p < parts; ++p) {
-    std::string_view key = larger.key(larger.size() * p / parts);
+    const size_t c = std::min(candidates.size() - 1, p * step - 1);
+    std::string_view key = candidates[c];
     cut1[p] = std::max(cut1[p - 1], first_not_below(keys1, key));
     cut2[p] = std::max(cut2[p - 1], first_not_below(keys2, key));
   }

@@ -149,6 +149,8 @@ class KeyIndex {
   bool add(std::string_view key, uint64_t record_number, uint64_t offset);
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
+  // The bytes the entries and the long keys take.
+  uint64_t memory_bytes() const { return entries_.size() * sizeof(Entry) + arena_.size(); }
   // Adds the entries of `block`, an index of records read on their own (numbered from 1 there)
   // that follow this index's records, with `record_base` added to their record numbers: the
   // same as adding them one by one. Not while counting each key.

@@ -3,6 +3,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
 #include "engine/sort/sort_key_line.h"
@@ -16,6 +17,7 @@ namespace {
 void sort_file1_aside(SortState& sort) {
   try {
     sort.file1_sorting = std::jthread([&sort] {
+      host::leave_interrupts_to_main_thread();
       try {
         sort.KEY1_KEYS.sort();
       } catch (...) {
@@ -96,36 +98,49 @@ void enter_key(SortState& sort, int file, std::string_view key, uint64_t record_
   }
 }
 
-void enter_blocks(SortState& sort, int file, const KeyIndex* const* blocks,
-                  const uint64_t* record_bases, const uint64_t* key_offset_bytes, size_t count,
+void enter_blocks(SortState& sort, int file, const BlockKeys* blocks, size_t count,
                   unsigned threads) {
   KeyIndex& index = sort.keys(file);
   // The budget is checked after every key: the blocks that stay below it go in whole, side by
   // side; a block that reaches it goes key by key.
-  size_t whole_from = 0;
-  auto enter_whole = [&](size_t end) {
-    if (end > whole_from) {
-      index.append_blocks(blocks + whole_from, record_bases + whole_from, end - whole_from,
-                          threads);
-    }
+  std::vector<const KeyIndex*> whole;
+  std::vector<uint64_t> whole_bases;
+  auto enter_whole = [&]() {
+    if (!whole.empty()) index.append_blocks(whole.data(), whole_bases.data(), whole.size(), threads);
+    whole.clear();
+    whole_bases.clear();
   };
   for (size_t b = 0; b < count; ++b) {
-    const KeyIndex& block = *blocks[b];
+    const BlockKeys& block = blocks[b];
+    const KeyIndex& keys = *block.index;
     if (sort.hold_last_chunk && !index.counting_each_key()) {
-      uint64_t bytes = key_offset_bytes[b] + block.record_digits(record_bases[b]);
+      uint64_t bytes = block.key_offset_bytes + keys.record_digits(block.record_base);
       if (sort.bytescount + bytes < sort.maxbuffer) {
         sort.bytescount += bytes;
+        whole.push_back(&keys);
+        whole_bases.push_back(block.record_base);
         continue;
       }
     }
-    enter_whole(b);
-    whole_from = b + 1;
-    for (size_t i = 0; i < block.size(); ++i) {
-      enter_key(sort, file, block.key(i), record_bases[b] + block.record_number(i),
-                block.offset(i));
+    enter_whole();
+    static const std::vector<RepeatedKey> kNone;
+    const std::vector<RepeatedKey>& repeated = block.repeated != nullptr ? *block.repeated : kNone;
+    size_t r = 0;
+    auto enter_repeated_before = [&](size_t entry) {
+      for (; r < repeated.size() && repeated[r].before_entry <= entry; ++r) {
+        const RepeatedKey& key = repeated[r];
+        enter_key(sort, file, block.repeated_bytes.substr(key.key_start, key.key_size),
+                  block.record_base + key.record_number, key.offset);
+      }
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+      enter_repeated_before(i);
+      enter_key(sort, file, keys.key(i), block.record_base + keys.record_number(i),
+                keys.offset(i));
     }
+    enter_repeated_before(keys.size());
   }
-  enter_whole(count);
+  enter_whole();
 }
 
 void finish_input_file(SortState& sort, int file) {

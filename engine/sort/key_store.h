@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -32,14 +33,29 @@ void prepare_memory_budget(SortState& sort, std::string_view largefiles, bool ke
 // Enters a normalised key of input `file` with its record number and record start offset.
 void enter_key(SortState& sort, int file, std::string_view key, uint64_t record_number,
                uint64_t offset);
-// Enters the keys of `count` blocks of input `file`, indexes of records read on their own
-// (numbered from 1 there) that follow the records entered so far and one another, with
-// `record_bases[b]` added to the record numbers of block b: the same as entering their entries
-// one by one with enter_key. `key_offset_bytes[b]` is what block b's entries add to the budget
-// besides the digits of their record numbers (the key's bytes, the digits of the offset and 4,
-// summed).
-void enter_blocks(SortState& sort, int file, const KeyIndex* const* blocks,
-                  const uint64_t* record_bases, const uint64_t* key_offset_bytes, size_t count,
+// A key that a block's index left out because its record had it already. Entered one by one,
+// it would be entered anew where a chunk file is written between the record's keys.
+struct RepeatedKey {
+  size_t before_entry;  // the block's entries before it
+  uint64_t record_number;
+  uint64_t offset;
+  size_t key_start, key_size;  // in the block's repeated_bytes
+};
+// The keys of a block of records of one input read on its own (numbered from 1 there).
+struct BlockKeys {
+  const KeyIndex* index = nullptr;
+  uint64_t record_base = 0;  // the records before the block
+  // What its entries add to the budget besides the digits of their record numbers: the key's
+  // bytes, the digits of the offset and 4, summed.
+  uint64_t key_offset_bytes = 0;
+  const std::vector<RepeatedKey>* repeated = nullptr;
+  std::string_view repeated_bytes;
+};
+// Enters the keys of `count` blocks of input `file` that follow the records entered so far and
+// one another, with their record numbers moved on by `record_base`: the same as entering every
+// key of their records one by one with enter_key (a block that reaches the budget goes key by
+// key). The blocks below the budget are copied in on up to `threads` threads.
+void enter_blocks(SortState& sort, int file, const BlockKeys* blocks, size_t count,
                   unsigned threads);
 // At the end of reading input `file`: on the merge path the rest of its index becomes a chunk,
 // or for file 2 with hold_last_chunk stays in memory, sorted; with hold_last_chunk the
