@@ -307,3 +307,77 @@ TEST_F(KeyStoreFolderTest, ChunkLinesKeepEveryKeyByte) {
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// Blocks of records read on their own and entered whole or key by key write the chunk files a
+// key at a time writes, at every budget: with records that repeat a key (left out of the block
+// and entered anew where a chunk comes between the record's keys) and a block that reaches the
+// budget in its middle.
+TEST_F(KeyStoreFolderTest, BlocksWriteTheChunksOfOneKeyAtATime) {
+  // Records of file 1 as blocks; each record's keys in order.
+  const std::vector<std::vector<std::vector<std::string>>> blocks = {
+      {{"aa", "aa"}, {"bb"}, {"cc", "dd", "cc"}},
+      {{"ee", "ee", "ee"}},
+      {{"ff"}, {"aa", "gg", "aa"}, {"hh"}}};
+  for (uint64_t budget : {uint64_t{1}, uint64_t{8}, uint64_t{9}, uint64_t{20}, uint64_t{45},
+                          uint64_t{1000}}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    std::string one_at_a_time, in_blocks;
+    for (bool as_blocks : {false, true}) {
+      testing_support::clear_folder();
+      SortState sort;
+      sort.mergefname[1] = "1mergekey1tmp";
+      sort.mergefname[2] = "1mergekey2tmp";
+      prepare_memory_budget(sort, std::to_string(budget) + "b", false);
+      uint64_t record = 0;
+      if (!as_blocks) {
+        for (const auto& block : blocks) {
+          for (const auto& keys : block) {
+            ++record;
+            for (const std::string& key : keys) enter_key(sort, 1, key, record, record * 10);
+          }
+        }
+      } else {
+        std::vector<KeyIndex> indexes(blocks.size());
+        std::vector<std::vector<RepeatedKey>> repeated(blocks.size());
+        std::vector<std::string> repeated_bytes(blocks.size());
+        std::vector<BlockKeys> keys(blocks.size());
+        for (size_t b = 0; b < blocks.size(); ++b) {
+          keys[b].record_base = record;
+          uint64_t local = 0;
+          for (const auto& record_keys : blocks[b]) {
+            ++local;
+            for (const std::string& key : record_keys) {
+              uint64_t offset = (record + local) * 10;
+              if (indexes[b].add(key, local, offset)) {
+                keys[b].key_offset_bytes += key.size() + std::to_string(offset).size() + 4;
+              } else {
+                repeated[b].push_back(
+                    {indexes[b].size(), local, offset, repeated_bytes[b].size(), key.size()});
+                repeated_bytes[b] += key;
+              }
+            }
+          }
+          record += local;
+        }
+        for (size_t b = 0; b < blocks.size(); ++b) {
+          keys[b].index = &indexes[b];
+          keys[b].repeated = &repeated[b];
+          keys[b].repeated_bytes = repeated_bytes[b];
+        }
+        enter_blocks(sort, 1, keys.data(), keys.size(), 3);
+      }
+      finish_input_file(sort, 1);
+      std::string& seen = as_blocks ? in_blocks : one_at_a_time;
+      seen = "chunks " + std::to_string(sort.filecounter[1]) + ", held " +
+             std::to_string(sort.KEY1_KEYS.size()) + ", bytes " + std::to_string(sort.bytescount);
+      for (int n = 1; n <= sort.filecounter[1]; ++n) seen += " | " + chunk(1, n);
+    }
+    EXPECT_EQ(in_blocks, one_at_a_time);
+  }
+}
+
+}  // namespace
+}  // namespace morvane
