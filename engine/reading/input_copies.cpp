@@ -180,8 +180,8 @@ void prepare_inputs(RunState& state) {
       try {
         copy_input(state.input2, 2, opened[1], false, stop);
       } catch (...) {
+        // File 1 goes on: its own failure, should it have one, is the one reported.
         failure2 = std::current_exception();
-        stop = true;
       }
     });
     try {
