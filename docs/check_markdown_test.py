@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Markdown check against the faults it is there for: each row is a piece of Markdown, the
 code spans a CommonMark renderer shows for it, and the problem the check must report (or none).
-The renderings follow the CommonMark specification's code-span and backslash-escape rules and
+The renderings follow CommonMark's rules for code spans and backslash escapes, and
 GitHub's pipe-table rule."""
 import sys
 
