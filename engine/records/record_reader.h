@@ -47,12 +47,18 @@ class RecordReader {
   // Reads the whole file `holder` holds (as long as it holds it); opens nothing of its own.
   void view_whole_file_of(const RecordReader& holder);
   // A hint that the record at `offset` will be read soon (a file held whole loads its bytes
-  // into the cache meanwhile).
+  // into the cache meanwhile: the cache line it starts in and the next, as most records end
+  // in the line after their first).
   void prefetch(uint64_t offset) const {
     // The address is taken before the test: GCC 12 drops a prefetch whose address it selects
     // (mapped or read bytes) under the condition, and the hint would never be given.
     const char* bytes = block_.data();
-    if (held_ && offset < block_.end()) __builtin_prefetch(bytes + offset);
+    if (held_ && offset < block_.end()) {
+      __builtin_prefetch(bytes + offset);
+      // As an integer: the address may lie past the bytes (a hint there does nothing).
+      __builtin_prefetch(
+          reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(bytes) + offset + 64));
+    }
   }
 
  private:
