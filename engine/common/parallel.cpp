@@ -45,4 +45,62 @@ void set_worker_threads(unsigned threads) {
   chosen_threads.store(threads, std::memory_order_relaxed);
 }
 
+BackgroundJob::~BackgroundJob() {
+  failed_.store(true, std::memory_order_relaxed);
+  helpers_.clear();  // joined
+}
+
+void BackgroundJob::start(size_t count, std::function<void(size_t)> work, unsigned helpers) {
+  work_ = std::move(work);
+  count_ = count;
+  next_.store(0, std::memory_order_relaxed);
+  failed_.store(false, std::memory_order_relaxed);
+  const size_t slots = 1 + std::min<size_t>(helpers, count);
+  errors_.assign(slots, nullptr);
+  error_index_.assign(slots, count);
+  started_ = true;
+  helpers_.reserve(slots - 1);
+  for (size_t slot = 1; slot < slots; ++slot) {
+    try {
+      helpers_.emplace_back([this, slot] {
+        host::leave_interrupts_to_main_thread();
+        run(slot);
+      });
+    } catch (const std::system_error&) {
+      break;  // the threads started so far and the finishing one do the work
+    }
+  }
+}
+
+void BackgroundJob::run(size_t slot) {
+  for (;;) {
+    if (failed_.load(std::memory_order_relaxed)) return;
+    size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count_) return;
+    try {
+      work_(i);
+    } catch (...) {
+      errors_[slot] = std::current_exception();
+      error_index_[slot] = i;
+      failed_.store(true, std::memory_order_relaxed);
+      return;
+    }
+  }
+}
+
+void BackgroundJob::finish() {
+  if (!started_) return;
+  started_ = false;
+  run(0);
+  helpers_.clear();  // joined
+  size_t first = 0;
+  for (size_t slot = 1; slot < errors_.size(); ++slot) {
+    if (error_index_[slot] < error_index_[first]) first = slot;
+  }
+  std::exception_ptr error = errors_[first];
+  errors_.clear();
+  work_ = nullptr;
+  if (error) std::rethrow_exception(error);
+}
+
 }  // namespace morvane

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,36 @@ unsigned worker_threads();
 // For tests: from now on worker_threads() answers `threads` (0: as read from the system again).
 void set_worker_threads(unsigned threads);
 
+// Items of work handed to other threads while the calling thread goes on: start() has
+// work(i) called for every i in [0, count), taken in index order by up to `helpers` new threads;
+// finish() has the calling thread take the items not begun yet, waits for the others and, when
+// calls failed, rethrows the failure of the lowest index (items not begun by then are left
+// undone). Where no thread can be started, finish() does every item. A job is finished before it
+// is started again; one dropped unfinished stops after the items in progress.
+class BackgroundJob {
+ public:
+  BackgroundJob() = default;
+  BackgroundJob(const BackgroundJob&) = delete;
+  BackgroundJob& operator=(const BackgroundJob&) = delete;
+  ~BackgroundJob();
+
+  void start(size_t count, std::function<void(size_t)> work, unsigned helpers);
+  void finish();
+  bool started() const { return started_; }
+
+ private:
+  void run(size_t slot);
+
+  std::function<void(size_t)> work_;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  std::vector<std::exception_ptr> errors_;
+  std::vector<size_t> error_index_;
+  std::vector<std::jthread> helpers_;
+  bool started_ = false;
+};
+
 // Calls work(i) for every i in [0, count), on up to `threads` threads (the calling one among
 // them); returns when all are done. The items are taken in index order, each by the next free
 // thread. When calls fail, the failure of the lowest index is rethrown once all threads have
@@ -35,45 +66,9 @@ void parallel_for(size_t count, Work&& work, unsigned threads = worker_threads()
     for (size_t i = 0; i < count; ++i) work(i);
     return;
   }
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::vector<std::exception_ptr> errors(std::min<size_t>(threads, count));
-  std::vector<size_t> error_index(errors.size(), count);
-  auto run = [&](size_t slot) {
-    for (;;) {
-      if (failed.load(std::memory_order_relaxed)) return;
-      size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count) return;
-      try {
-        work(i);
-      } catch (...) {
-        errors[slot] = std::current_exception();
-        error_index[slot] = i;
-        failed.store(true, std::memory_order_relaxed);
-        return;
-      }
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(errors.size() - 1);
-    for (size_t slot = 1; slot < errors.size(); ++slot) {
-      try {
-        helpers.emplace_back([&run, slot] {
-          host::leave_interrupts_to_main_thread();
-          run(slot);
-        });
-      } catch (const std::system_error&) {
-        break;  // the threads started so far and this one do the work
-      }
-    }
-    run(0);
-  }  // joined
-  size_t first = 0;
-  for (size_t slot = 1; slot < errors.size(); ++slot) {
-    if (error_index[slot] < error_index[first]) first = slot;
-  }
-  if (errors[first]) std::rethrow_exception(errors[first]);
+  BackgroundJob job;
+  job.start(count, std::ref(work), static_cast<unsigned>(std::min<size_t>(threads, count) - 1));
+  job.finish();
 }
 
 // Sorts items[0, count) by `less` on up to `threads` threads: parts sorted side by side, then
@@ -94,14 +89,14 @@ void parallel_sort(T* items, size_t count, Less less, unsigned threads = worker_
   T* from = items;
   T* to = room.get();
   for (size_t width = 1; width < parts; width *= 2) {
-    parallel_for(
-        (parts + 2 * width - 1) / (2 * width),
-        [&](size_t m) {
-          size_t low = bound(2 * m * width), middle = bound((2 * m + 1) * width),
-                 high = bound((2 * m + 2) * width);
-          std::merge(from + low, from + middle, from + middle, from + high, to + low, less);
-        },
-        threads);
+    parallel_for((parts + 2 * width - 1) / (2 * width),
+                 [&](size_t m) {
+                   size_t low = bound(2 * m * width), middle = bound((2 * m + 1) * width),
+                          high = bound((2 * m + 2) * width);
+                   std::merge(from + low, from + middle, from + middle, from + high, to + low,
+                              less);
+                 },
+                 threads);
     std::swap(from, to);
   }
   if (from != items) std::copy(from, from + count, items);

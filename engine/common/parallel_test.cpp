@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace morvane {
@@ -15,7 +17,8 @@ namespace {
 TEST(Parallel, EveryItemRunsOnceAndTheFirstFailureInOrderIsTheOneRethrown) {
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     std::vector<std::atomic<int>> runs(1000);
-    parallel_for(runs.size(), [&](size_t i) { ++runs[i]; }, threads);
+    parallel_for(
+        runs.size(), [&](size_t i) { ++runs[i]; }, threads);
     for (const auto& r : runs) ASSERT_EQ(r.load(), 1) << threads << " threads";
 
     // Items 300 and 700 fail: whichever thread meets its failure first, 300's is the one.
@@ -31,6 +34,54 @@ TEST(Parallel, EveryItemRunsOnceAndTheFirstFailureInOrderIsTheOneRethrown) {
       EXPECT_STREQ(e.what(), "300") << threads << " threads";
     }
   }
+}
+
+TEST(Parallel, BackgroundJobRunsBesideTheCallerWhoFinishesWhatIsLeft) {
+  for (unsigned helpers : {0u, 1u, 3u}) {
+    std::vector<std::atomic<int>> runs(500);
+    std::atomic<bool> caller_went_on{false};
+    BackgroundJob job;
+    // The items wait for the caller to go on: helpers never keep the caller waiting.
+    job.start(
+        runs.size(),
+        [&](size_t i) {
+          while (!caller_went_on.load()) std::this_thread::yield();
+          ++runs[i];
+        },
+        helpers);
+    EXPECT_TRUE(job.started());
+    caller_went_on = true;
+    job.finish();
+    EXPECT_FALSE(job.started());
+    for (const auto& r : runs) ASSERT_EQ(r.load(), 1) << helpers << " helpers";
+
+    // Started again, failing at items 10 and 20: 10's failure comes out of finish().
+    job.start(
+        100,
+        [](size_t i) {
+          if (i == 10 || i == 20) throw std::runtime_error(std::to_string(i));
+        },
+        helpers);
+    try {
+      job.finish();
+      FAIL() << "no failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "10") << helpers << " helpers";
+    }
+  }
+  // Dropped unfinished: the items in progress end, the others are not begun.
+  std::atomic<int> begun{0};
+  {
+    BackgroundJob job;
+    job.start(
+        1000,
+        [&](size_t) {
+          ++begun;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        2);
+  }
+  EXPECT_LT(begun.load(), 1000);
 }
 
 TEST(Parallel, SortGivesWhatOneSortGives) {

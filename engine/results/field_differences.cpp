@@ -208,6 +208,7 @@ class FieldDifferenceReport : public FieldDifferences {
 
   void end() override {
     run_pending();
+    take_judged();
     // The inputs are not read again: their buffers go before the value phase.
     judge_.fetcher1.reset();
     judge_.fetcher2.reset();
@@ -277,7 +278,8 @@ class FieldDifferenceReport : public FieldDifferences {
 
   // Whether `event` reads a record of file 1 (which later events of the same file-1 record use).
   static bool loads_record1(const Pending& event) {
-    return event.kind == Pending::kLoadRecord1 || (event.kind == Pending::kCompare && event.load1) ||
+    return event.kind == Pending::kLoadRecord1 ||
+           (event.kind == Pending::kCompare && event.load1) ||
            (event.kind == Pending::kOnlyIn && event.file == 1 && event.load1);
   }
 
@@ -303,11 +305,12 @@ class FieldDifferenceReport : public FieldDifferences {
     const std::string_view keys = pending_keys_;
     size_t next = 0;
     // Until the heading is written (it looks at the first records) the events go one by one.
-    while (next < pending_.size() && (!side_by_side_ || !heading_written_ ||
-                                      pending_.size() - next < 2 * kSmallestPart)) {
+    while (next < pending_.size() &&
+           (!side_by_side_ || !heading_written_ || pending_.size() - next < 2 * kSmallestPart)) {
+      take_judged();  // what the parts wrote comes first
       run_in_turn(pending_[next++], keys);
     }
-    if (next < pending_.size()) run_side_by_side(next, keys);
+    if (next < pending_.size()) judge_side_by_side(next);
     pending_.clear();
     pending_keys_.clear();
   }
@@ -323,10 +326,14 @@ class FieldDifferenceReport : public FieldDifferences {
     if (loads_record1(event)) last_record1_offset_ = event.offset1;
   }
 
-  // Judges pending_[from, end) in parts side by side; their blocks are written in order.
-  void run_side_by_side(size_t from, std::string_view keys) {
+  // Has pending_[from, end) judged in parts by other threads while the walk goes on (the
+  // batch judged before is taken first): the parts' blocks are written, in order, when the next
+  // batch comes or the walk ends.
+  void judge_side_by_side(size_t from) {
+    take_judged();
     const size_t count = pending_.size() - from;
-    const size_t wanted = std::min<size_t>(worker_threads(), count / kSmallestPart);
+    // More parts than threads: the walk's thread takes the parts left when it comes back.
+    const size_t wanted = std::min<size_t>(size_t{4} * worker_threads(), count / kSmallestPart);
     while (parts_.size() < wanted) {
       auto part = std::make_unique<PairJudge>();
       part->aside = true;
@@ -349,44 +356,65 @@ class FieldDifferenceReport : public FieldDifferences {
     }
     const size_t parts = std::min(parts_.size(), wanted);
     if (parts < 2) {
+      const std::string_view keys = pending_keys_;
       for (size_t i = from; i < pending_.size(); ++i) run_in_turn(pending_[i], keys);
       return;
     }
+    judging_.swap(pending_);
+    judging_keys_.swap(pending_keys_);
     // Each part starts with the file-1 record the events before it read last.
-    std::vector<size_t> start(parts + 1);
-    std::vector<uint64_t> record1_before(parts, kNoOffset);
-    for (size_t p = 0; p <= parts; ++p) start[p] = from + count * p / parts;
+    judging_start_.resize(parts + 1);
+    judging_record1_.assign(parts, kNoOffset);
+    for (size_t p = 0; p <= parts; ++p) judging_start_[p] = from + count * p / parts;
     uint64_t carried = last_record1_offset_;
     for (size_t p = 0, i = from; p < parts; ++p) {
-      for (; i < start[p]; ++i) {
-        if (loads_record1(pending_[i])) carried = pending_[i].offset1;
+      for (; i < judging_start_[p]; ++i) {
+        if (loads_record1(judging_[i])) carried = judging_[i].offset1;
       }
-      record1_before[p] = carried;
+      judging_record1_[p] = carried;
     }
-    parallel_for(
-        parts,
-        [&](size_t p) {
-          PairJudge& judge = *parts_[p];
-          judge.blocks.clear();
-          judge.differing = 0;
-          judge.csv_issue_count = 0;
-          judge.error = nullptr;
-          try {
-            judge.loaded1 = record1_before[p] == kNoOffset
-                                ? nullptr
-                                : &judge.fetcher1->fetch(record1_before[p]);
-            judge.record1_offset = record1_before[p];
-            constexpr size_t kAhead = 8;
-            for (size_t i = start[p]; i < start[p + 1]; ++i) {
-              if (i + kAhead < start[p + 1]) prefetch(judge, pending_[i + kAhead]);
-              run_event(judge, pending_[i], keys);
-            }
-          } catch (...) {
-            // Taken up in order below: what the part did before comes first.
-            judge.error = std::current_exception();
-          }
-        },
-        static_cast<unsigned>(parts));
+    last_record1_offset_ = judging_record1_.back();
+    for (size_t i = judging_start_[parts - 1]; i < judging_.size(); ++i) {
+      if (loads_record1(judging_[i])) last_record1_offset_ = judging_[i].offset1;
+    }
+    judging_parts_ = parts;
+    job_.start(
+        parts, [this](size_t p) { judge_part(p); },
+        std::min<unsigned>(worker_threads() - 1, static_cast<unsigned>(parts)));
+  }
+
+  void judge_part(size_t p) {
+    PairJudge& judge = *parts_[p];
+    judge.blocks.clear();
+    judge.differing = 0;
+    judge.csv_issue_count = 0;
+    judge.error = nullptr;
+    try {
+      const std::string_view keys = judging_keys_;
+      judge.loaded1 =
+          judging_record1_[p] == kNoOffset ? nullptr : &judge.fetcher1->fetch(judging_record1_[p]);
+      judge.record1_offset = judging_record1_[p];
+      constexpr size_t kAhead = 8;
+      const size_t end = judging_start_[p + 1];
+      for (size_t i = judging_start_[p]; i < end; ++i) {
+        if (i + kAhead < end) prefetch(judge, judging_[i + kAhead]);
+        run_event(judge, judging_[i], keys);
+      }
+    } catch (...) {
+      // Taken up in order below: what the part did before comes first.
+      judge.error = std::current_exception();
+    }
+  }
+
+  // Writes what the parts of the batch judged side by side made, in order.
+  void take_judged() {
+    if (!job_.started()) return;
+    job_.finish();
+    const size_t parts = judging_parts_;
+    const size_t count = judging_.size() - judging_start_[0];
+    judging_parts_ = 0;
+    judging_.clear();
+    judging_keys_.clear();
     size_t aside_bytes = 0;
     for (size_t p = 0; p < parts; ++p) {
       PairJudge& judge = *parts_[p];
@@ -400,10 +428,6 @@ class FieldDifferenceReport : public FieldDifferences {
     }
     const size_t per_event = std::max<size_t>(aside_bytes / count, 1);
     batch_ = std::clamp(kAsideBytes / per_event, kBatch, kSideBySideBatch);
-    last_record1_offset_ = record1_before.back();
-    for (size_t i = start[parts - 1]; i < pending_.size(); ++i) {
-      if (loads_record1(pending_[i])) last_record1_offset_ = pending_[i].offset1;
-    }
   }
 
   void prefetch(PairJudge& judge, const Pending& event) {
@@ -652,7 +676,16 @@ class FieldDifferenceReport : public FieldDifferences {
 
   std::vector<Pending> pending_;
   std::string pending_keys_;
-
+  // The batch the parts judge while the walk goes on: its events (from judging_start_[0]),
+  // where each part starts, and the file-1 record each part starts with.
+  std::vector<Pending> judging_;
+  std::string judging_keys_;
+  size_t judging_parts_ = 0;
+  std::vector<size_t> judging_start_;
+  std::vector<uint64_t> judging_record1_;
+  // Last: a report dropped while its parts are judged (the run failed) stops them before the
+  // rest goes.
+  BackgroundJob job_;
 };
 
 }  // namespace
