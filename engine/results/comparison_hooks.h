@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace morvane {
@@ -63,9 +64,12 @@ class ComparisonHooks {
   // After the last key, before the key files are closed.
   virtual void end() {}
 
-  // True when none of the calls above does anything: the walk may then go through parts of
-  // the keys side by side.
-  virtual bool idle() const { return false; }
+  // For a walk through parts of the keys side by side (parts never share a key): a hook for
+  // one part, called on another thread as this one would be called for the keys of that part
+  // (begin() and end() excepted), or null when this hook must see the whole walk in one. After
+  // the parts, take_part() is called with each of them in key order.
+  virtual std::unique_ptr<ComparisonHooks> part() { return nullptr; }
+  virtual void take_part(ComparisonHooks& part) { (void)part; }
 };
 
 }  // namespace morvane

@@ -183,10 +183,9 @@ class ComparisonWalk {
 };
 
 template <typename Stream1, typename Stream2>
-void run_walk(RunState& state, Stream1& stream1, Stream2& stream2, ComparisonHooks& hooks,
-              ComparisonPath path) {
+// The walk after hooks.begin().
+void run_walk(RunState& state, Stream1& stream1, Stream2& stream2, ComparisonHooks& hooks) {
   KeyFiles files(state);
-  hooks.begin(path);
   ComparisonWalk<Stream1, Stream2>(stream1, stream2, files, hooks).run();
   hooks.end();
   files.close();
@@ -206,29 +205,33 @@ size_t first_not_below(const KeyIndex& index, std::string_view key) {
   return low;
 }
 
-// Walks the two sorted indexes in parts side by side where nothing but the key files is
-// written: the keys are cut at the same keys in both (a run of equal keys never straddles a
-// cut), each part's lines are made aside, and the parts are written in key order, a few at a
-// time, so that the files are those of one walk. False when the walk should go as one.
+// Walks the two sorted indexes in parts side by side where the hooks can be split (after
+// hooks.begin()): the keys are cut at the same keys in both (a run of equal keys never
+// straddles a cut), each part's key-file lines are made aside and its hooks are a part of
+// them, and the parts are written and handed back in key order, a few at a time, so that the
+// files are those of one walk. False when the walk should go as one.
 bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& keys2,
-                       ComparisonHooks& hooks, ComparisonPath path) {
+                       ComparisonHooks& hooks) {
   constexpr size_t kSideBySideFrom = size_t{1} << 18;
   const unsigned threads = worker_threads();
-  if (threads < 2 || !hooks.idle() || state.debug != 0 ||
-      keys1.size() + keys2.size() < kSideBySideFrom) {
+  if (threads < 2 || state.debug != 0 || keys1.size() + keys2.size() < kSideBySideFrom) {
     return false;
+  }
+  // A hook part for every part of the keys, if the hooks can be split (begin() was called).
+  const size_t parts = size_t{threads} * 8;
+  std::vector<std::unique_ptr<ComparisonHooks>> hook_parts(parts);
+  for (auto& part : hook_parts) {
+    if (!(part = hooks.part())) return false;
   }
   // Cuts at keys taken from both indexes at even distances, every other one of them in key
   // order, so that no part holds much more than its share of either.
-  const size_t parts = size_t{threads} * 8;
   std::vector<std::string_view> candidates;
   for (const KeyIndex* keys : {&keys1, &keys2}) {
     if (keys->empty()) continue;
     for (size_t p = 1; p < parts; ++p) candidates.push_back(keys->key(keys->size() * p / parts));
   }
-  std::sort(candidates.begin(), candidates.end(), [](std::string_view a, std::string_view b) {
-    return byte_order_compare(a, b) < 0;
-  });
+  std::sort(candidates.begin(), candidates.end(),
+            [](std::string_view a, std::string_view b) { return byte_order_compare(a, b) < 0; });
   std::vector<size_t> cut1(parts + 1), cut2(parts + 1);
   cut1[0] = cut2[0] = 0;
   cut1[parts] = keys1.size();
@@ -247,13 +250,11 @@ bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& k
       &state.outputs.get(state.names.key_only_in_file2),
       &state.outputs.get(state.names.key_file1_duplicates),
       &state.outputs.get(state.names.key_file2_duplicates)};
-  uint64_t* counters[KeyLines::kFiles] = {&state.counters.key_both_in_file1_and_file2_counter,
-                                          &state.counters.key_only_in_file1_counter,
-                                          &state.counters.key_only_in_file2_counter,
-                                          &state.counters.key_file1_duplicates_counter,
-                                          &state.counters.key_file2_duplicates_counter};
+  uint64_t* counters[KeyLines::kFiles] = {
+      &state.counters.key_both_in_file1_and_file2_counter,
+      &state.counters.key_only_in_file1_counter, &state.counters.key_only_in_file2_counter,
+      &state.counters.key_file1_duplicates_counter, &state.counters.key_file2_duplicates_counter};
   std::vector<KeyLines> lines(threads);
-  hooks.begin(path);
   for (size_t first = 0; first < parts; first += threads) {
     const size_t in_round = std::min<size_t>(threads, parts - first);
     parallel_for(
@@ -264,11 +265,13 @@ bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& k
           MemoryKeyStream stream1(keys1, cut1[p], cut1[p + 1]);
           MemoryKeyStream stream2(keys2, cut2[p], cut2[p + 1]);
           ComparisonWalk<MemoryKeyStream, MemoryKeyStream, KeyLines>(stream1, stream2, lines[i],
-                                                                      hooks)
+                                                                     *hook_parts[p])
               .run();
         },
         threads);
     for (size_t i = 0; i < in_round; ++i) {
+      hooks.take_part(*hook_parts[first + i]);
+      hook_parts[first + i].reset();
       for (int f = 0; f < KeyLines::kFiles; ++f) {
         if (!lines[i].lines_[f].empty()) outputs[f]->write_raw(lines[i].lines_[f]);
         if (state.do_count != 0) *counters[f] += lines[i].counts_[f];
@@ -288,9 +291,10 @@ void keysevaluate(RunState& state, ComparisonHooks& hooks) {
   keys1.sort();
   keys2.sort();
   KeyIndex::release_sort_room();
-  if (!walk_side_by_side(state, keys1, keys2, hooks, ComparisonPath::kInMemory)) {
+  hooks.begin(ComparisonPath::kInMemory);
+  if (!walk_side_by_side(state, keys1, keys2, hooks)) {
     MemoryKeyStream stream1(keys1), stream2(keys2);
-    run_walk(state, stream1, stream2, hooks, ComparisonPath::kInMemory);
+    run_walk(state, stream1, stream2, hooks);
   }
   keys1.release();
   keys2.release();
@@ -302,7 +306,8 @@ void keysmerge(RunState& state, const std::string& SortedFile1, const std::strin
   state.outputs.close(SortedFile2);
   MergedFileKeyStream stream1(SortedFile1, state.sort.filecounter[1] == 0);
   MergedFileKeyStream stream2(SortedFile2, state.sort.filecounter[2] == 0);
-  run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);
+  hooks.begin(ComparisonPath::kMerge);
+  run_walk(state, stream1, stream2, hooks);
 }
 
 void compare_keys(RunState& state) {
@@ -393,11 +398,12 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
       held[2] ? held_slot(last2, chunk_file_name(sort.mergefname[2], held_number[2])) : 0;
   // Without chunk files the merged streams are the held indexes themselves (an index holds
   // no entry twice).
+  hooks.begin(ComparisonPath::kMerge);
   if (!(last1.empty() && last2.empty() &&
-        walk_side_by_side(state, sort.KEY1_KEYS, sort.KEY2_KEYS, hooks, ComparisonPath::kMerge))) {
+        walk_side_by_side(state, sort.KEY1_KEYS, sort.KEY2_KEYS, hooks))) {
     MergingKeyStream stream1(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1);
     MergingKeyStream stream2(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2);
-    run_walk(state, stream1, stream2, hooks, ComparisonPath::kMerge);
+    run_walk(state, stream1, stream2, hooks);
   }
   sort.KEY1_KEYS.release();
   sort.KEY2_KEYS.release();

@@ -46,7 +46,18 @@ class RecordingHooks : public ComparisonHooks {
            "\n";
   }
   void end() override { log += "end\n"; }
+  // With `splits`, parts of the walk log aside and their logs are taken in order.
+  std::unique_ptr<ComparisonHooks> part() override {
+    if (!splits) return nullptr;
+    return std::make_unique<RecordingHooks>(pairs_);
+  }
+  void take_part(ComparisonHooks& part) override {
+    log += static_cast<RecordingHooks&>(part).log;
+    ++parts_taken;
+  }
 
+  bool splits = false;
+  int parts_taken = 0;
   std::string log;
   ComparisonPath path_ = ComparisonPath::kInMemory;
 
@@ -63,6 +74,7 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
   struct Outcome {
     std::string files;  // the five key files, visible
     std::string log;
+    int parts_taken = 0;
     ComparisonPath path;
     std::vector<std::string> names;
   };
@@ -83,7 +95,7 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
   // A lower `limit` of distinct keys held in memory takes the merge path earlier.
   Outcome run(const std::vector<Key>& keys1, const std::vector<Key>& keys2, uint64_t budget,
               bool pairs, const char* debug = "0", uint64_t limit = kMaxKeysInMemory,
-              bool idle = false) {
+              bool idle = false, bool splits = false) {
     testing_support::clear_folder();
     // Inputs for the debug files: line n + 1 starts at offset 10 x n.
     std::string lines;
@@ -103,6 +115,7 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
       finish_input_file(state.sort, file);
     }
     RecordingHooks hooks(pairs);
+    hooks.splits = splits;
     testing_support::StdoutCapture capture;  // the merge trace of --debug=2
     if (idle) {
       compare_keys(state);  // no writers
@@ -133,6 +146,7 @@ class KeyCompareTest : public testing_support::WorkingFolderTest {
                      std::to_string(c.key_file2_duplicates_counter) + "\n";
     outcome.log = hooks.log;
     outcome.path = hooks.path_;
+    outcome.parts_taken = hooks.parts_taken;
     outcome.names = testing_support::folder_names();
     return outcome;
   }
@@ -371,6 +385,19 @@ TEST_F(KeyCompareTest, PartsWalkedSideBySideWriteTheFilesOfOneWalk) {
     set_worker_threads(0);
     EXPECT_EQ(several.files, one.files) << "limit " << limit;
     EXPECT_EQ(several.names, one.names) << "limit " << limit;
+  }
+  // Hooks that split: each part's calls are those of one walk over its keys, taken in order
+  // (with pairs; runs of equal keys in both files); hooks that do not split see one walk.
+  keys1.resize(150000);
+  for (bool splits : {true, false}) {
+    set_worker_threads(1);
+    Outcome one = run(keys1, keys2, 1ull << 30, true, "0", kMaxKeysInMemory, false, splits);
+    set_worker_threads(4);
+    Outcome several = run(keys1, keys2, 1ull << 30, true, "0", kMaxKeysInMemory, false, splits);
+    set_worker_threads(0);
+    EXPECT_EQ(several.files, one.files) << splits;
+    EXPECT_TRUE(several.log == one.log) << splits;
+    EXPECT_EQ(several.parts_taken, splits ? 32 : 0);
   }
 }
 

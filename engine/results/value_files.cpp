@@ -9,6 +9,7 @@
 #include "engine/results/value_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,14 @@ class RecordMarks {
   uint8_t get(uint64_t record_number) const {
     return record_number < marks_.size() ? marks_[record_number] : 0;
   }
+  // Before parts of a walk mark side by side: room for the record numbers up to `last`.
+  void make_room(uint64_t last) {
+    if (marks_.size() <= last) marks_.resize(last + 1);
+  }
+  // From a part's thread: a record number within the room made.
+  void set_beside(uint64_t record_number, uint8_t mark) {
+    std::atomic_ref<uint8_t>(marks_.at(record_number)).fetch_or(mark, std::memory_order_relaxed);
+  }
   bool any(uint8_t mark) const {
     return std::any_of(marks_.begin(), marks_.end(), [mark](uint8_t m) { return (m & mark) != 0; });
   }
@@ -64,6 +73,78 @@ struct JoinPair {
     return record1 != o.record1 ? record1 < o.record1 : offset2 < o.offset2;
   }
   bool operator==(const JoinPair& o) const = default;
+};
+
+// The value and join options.
+struct ValueJoinFlags {
+  bool value, join, joinleft, join_ofd;
+};
+
+// What a walk in memory tells the writer: the marks of the records and the join pairs, in the
+// order the walk meets them; and on either path which pairs count with --join_ofd. The writer
+// notes with one; each part of a walk side by side with one of its own, which marks the
+// writer's marks beside the other parts.
+class WalkNotes {
+ public:
+  WalkNotes(ValueJoinFlags flags, RecordMarks* marks, bool beside)
+      : flags_(flags), marks_(marks), beside_(beside) {}
+
+  bool wants_pairs() const { return flags_.join || flags_.joinleft; }
+  void record_in_both(int file, RecordRef record) {
+    if (flags_.value) mark(file, record, kInBoth);
+  }
+  void record_only_in(int file, RecordRef record) {
+    if (flags_.value || (flags_.joinleft && file == 1)) mark(file, record, kOnlyInOwn);
+  }
+  // False for a pair --join_ofd leaves out: a file-1 record meets only the first file-2 record
+  // of each of its keys.
+  bool pair_counts(RecordRef record1) {
+    if (flags_.join_ofd && paired_key_ == keys_done_ && paired_record_ == record1.record_number) {
+      return false;
+    }
+    paired_key_ = keys_done_;
+    paired_record_ = record1.record_number;
+    return true;
+  }
+  void key_done() { ++keys_done_; }
+
+  std::vector<JoinPair> pairs;
+
+ private:
+  void mark(int file, RecordRef record, uint8_t mark) {
+    if (beside_) {
+      marks_[file - 1].set_beside(record.record_number, mark);
+    } else {
+      marks_[file - 1].set(record.record_number, mark);
+    }
+  }
+
+  ValueJoinFlags flags_;
+  RecordMarks* marks_;  // of files 1 and 2
+  bool beside_;
+  uint64_t keys_done_ = 0;  // keys the walk has finished
+  uint64_t paired_key_ = UINT64_MAX;
+  uint64_t paired_record_ = 0;
+};
+
+// What a part of a walk in memory side by side tells.
+class WalkNotesPart : public ComparisonHooks {
+ public:
+  explicit WalkNotesPart(const WalkNotes& notes) : notes_(notes) {}
+  bool wants_pairs() const override { return notes_.wants_pairs(); }
+  void record_in_both(int file, std::string_view, RecordRef record) override {
+    notes_.record_in_both(file, record);
+  }
+  void record_only_in(int file, std::string_view, RecordRef record) override {
+    notes_.record_only_in(file, record);
+  }
+  void pair(std::string_view, RecordRef record1, RecordRef record2) override {
+    if (notes_.pair_counts(record1))
+      notes_.pairs.push_back({record1.record_number, record2.offset});
+  }
+  void key_done(std::string_view, KeyClass) override { notes_.key_done(); }
+
+  WalkNotes notes_;
 };
 
 // A value or join file: its writer (found at the first line) and its counter.
@@ -82,7 +163,8 @@ class ValueJoinWriter : public ValueJoinFiles {
         join_(state.option_is("--join", "1")),
         joinleft_(state.option_is("--joinleft", "1")),
         join_ofd_(state.option_is("--join_ofd", "1")),
-        count_(state.do_count != 0) {
+        count_(state.do_count != 0),
+        notes_({value_, join_, joinleft_, join_ofd_}, marks_, false) {
     const ResultNames& n = state.names;
     ResultCounters& c = state.counters;
     both_[0] = {&n.key_both_in_file1_and_file2_values_file1,
@@ -126,12 +208,25 @@ class ValueJoinWriter : public ValueJoinFiles {
     inner_pairs_ = &o.get(names_.debug_joined_key_both_in_file1_and_file2);
     left_pairs_ = &o.get(names_.debug_joined_key_file1_leftjoin);
   }
-  bool wants_pairs() const override { return join_ || joinleft_; }
+  bool wants_pairs() const override { return notes_.wants_pairs(); }
+
+  // In memory the walk may go in parts side by side; their notes are taken in key order.
+  std::unique_ptr<ComparisonHooks> part() override {
+    if (merge_path_) return nullptr;
+    marks_[0].make_room(state_.input1.fnr);
+    marks_[1].make_room(state_.input2.fnr);
+    return std::make_unique<WalkNotesPart>(
+        WalkNotes({value_, join_, joinleft_, join_ofd_}, marks_, true));
+  }
+  void take_part(ComparisonHooks& part) override {
+    const std::vector<JoinPair>& pairs = static_cast<WalkNotesPart&>(part).notes_.pairs;
+    pairs_.insert(pairs_.end(), pairs.begin(), pairs.end());
+  }
 
   void record_in_both(int file, std::string_view key, RecordRef record) override {
     if (!value_) return;
     if (!merge_path_) {
-      marks_[file - 1].set(record.record_number, kInBoth);
+      notes_.record_in_both(file, record);
       return;
     }
     write_selection_line(*both_selection_[file - 1], &last_both_line_[file - 1], record, key);
@@ -139,8 +234,7 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   void record_only_in(int file, std::string_view key, RecordRef record) override {
     if (!merge_path_) {
-      if (value_ || (joinleft_ && file == 1))
-        marks_[file - 1].set(record.record_number, kOnlyInOwn);
+      notes_.record_only_in(file, record);
       return;
     }
     if (value_) {
@@ -157,10 +251,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   void pair(std::string_view, RecordRef record1, RecordRef record2) override {
-    // With --join_ofd a file-1 record meets only the first file-2 record of each of its keys.
-    if (join_ofd_ && paired_key_ == keys_done_ && paired_record_ == record1.record_number) return;
-    paired_key_ = keys_done_;
-    paired_record_ = record1.record_number;
+    if (!notes_.pair_counts(record1)) return;
     if (!merge_path_) {
       pairs_.push_back(JoinPair{record1.record_number, record2.offset});
       return;
@@ -178,7 +269,7 @@ class ValueJoinWriter : public ValueJoinFiles {
     if (joinleft_) left_pairs_->write_raw(line_);
   }
 
-  void key_done(std::string_view, KeyClass) override { ++keys_done_; }
+  void key_done(std::string_view, KeyClass) override { notes_.key_done(); }
 
   void end() override {
     for (const std::string* name : {&names_.debug_file1_merged_key_both_in_file1_and_file2,
@@ -375,15 +466,16 @@ class ValueJoinWriter : public ValueJoinFiles {
     size_t next_pair = 0;
   };
   size_t slot_of(const ResultOutput& output) const {
-    const ResultOutput* outputs[] = {&both_[0], &both_[1], &only_[0], &only_[1], &inner_join_,
-                                     &left_join_};
+    const ResultOutput* outputs[] = {&both_[0], &both_[1],    &only_[0],
+                                     &only_[1], &inner_join_, &left_join_};
     size_t slot = 0;
     while (outputs[slot] != &output) ++slot;
     return slot;
   }
 
-  // Goes through the records of input `file` in parts side by side, from the blocks its reading
-  // cut; each part's lines are made aside and written in the order of the parts. `lines`
+  // Goes through the records of input `file` in parts side by side, one from each record start
+  // its reading noted (about a megabyte apart); each part's lines are made aside and written in
+  // the order of the parts, a round of parts being written while the next is made. `lines`
   // (file1_lines or file2_lines) makes a record's lines. False when the file was read record by
   // record (or too few readers can be opened): the caller goes through it in one pass.
   template <typename Lines>
@@ -391,17 +483,16 @@ class ValueJoinWriter : public ValueJoinFiles {
     const InputFileState& input = state_.input(file);
     const unsigned threads = worker_threads();
     const uint64_t headernumber = input.headernumber > 0 ? input.headernumber : 0;
-    // Parts start at blocks behind the header records.
-    std::vector<InputFileState::BlockStart> starts;
-    for (const InputFileState::BlockStart& start : input.blocks_read) {
-      if (starts.empty() || start.records_before >= headernumber) starts.push_back(start);
-    }
-    if (threads < 2 || starts.size() < 2 || starts[0].records_before != 0) return false;
-    const size_t wanted_parts = std::min<size_t>(starts.size(), size_t{threads} * 16);
+    // Parts start at record starts behind the header records.
     std::vector<InputFileState::BlockStart> parts;
-    for (size_t p = 0; p < wanted_parts; ++p) parts.push_back(starts[starts.size() * p / wanted_parts]);
+    for (const InputFileState::BlockStart& start : input.blocks_read) {
+      if (parts.empty() || start.records_before >= headernumber) parts.push_back(start);
+    }
+    if (threads < 2 || parts.size() < 2 || parts[0].records_before != 0) return false;
+    // Two rounds of parts are held: the one written and the one made.
+    const size_t round = std::min<size_t>(size_t{threads} * 2, parts.size());
     std::vector<std::unique_ptr<PartLines>> slots;
-    while (slots.size() < std::min<size_t>(threads, parts.size())) {
+    while (slots.size() < 2 * round) {
       auto slot = std::make_unique<PartLines>();
       try {
         slot->input.emplace(state_, file, RecordFetcher::Access::kInOrder);
@@ -417,47 +508,54 @@ class ValueJoinWriter : public ValueJoinFiles {
       }
       slots.push_back(std::move(slot));
     }
-    if (slots.size() < 2) return false;
-    for (size_t first = 0; first < parts.size(); first += slots.size()) {
-      const size_t in_round = std::min(slots.size(), parts.size() - first);
-      parallel_for(
-          in_round,
-          [&](size_t i) {
-            PartLines& part = *slots[i];
-            const size_t p = first + i;
-            const uint64_t end =
-                p + 1 < parts.size() ? parts[p + 1].records_before : UINT64_MAX;
-            for (std::string& text : part.lines) text.clear();
-            std::fill(std::begin(part.counts), std::end(part.counts), 0);
-            part.input->start_in_order_at(parts[p].offset, parts[p].records_before);
-            const uint64_t first_record = parts[p].records_before + 1;
-            part.next_pair = static_cast<size_t>(
-                std::lower_bound(pairs_.begin(), pairs_.end(), JoinPair{first_record, 0}) -
-                pairs_.begin());
-            auto emit_aside = [&](const ResultOutput& output, int, std::string_view line) {
-              size_t slot = slot_of(output);
-              append_line(&part.lines[slot], line);
-              ++part.counts[slot];
-            };
-            // Header records are passed over: a part of header records alone reads on into
-            // the next part, whose records it leaves.
-            while (part.input->record_number() < end && part.input->next_data_record()) {
-              if (part.input->record_number() > end) break;
-              lines(part, emit_aside);
-            }
-          },
-          static_cast<unsigned>(in_round));
-      ResultOutput* outputs[] = {&both_[0], &both_[1], &only_[0], &only_[1], &inner_join_,
-                                 &left_join_};
-      const int value_files[] = {1, 2, 1, 2, 0, 0};
-      for (size_t i = 0; i < in_round; ++i) {
-        PartLines& part = *slots[i];
-        for (size_t slot = 0; slot < 6; ++slot) {
-          if (part.counts[slot] == 0) continue;
-          opened(*outputs[slot], value_files[slot]).write_raw(part.lines[slot]);
-          if (count_) *outputs[slot]->counter += part.counts[slot];
-        }
+    const size_t per_round = slots.size() / 2;
+    if (per_round < 2) return false;
+    auto make_part = [&](size_t p, PartLines& part) {
+      const uint64_t end = p + 1 < parts.size() ? parts[p + 1].records_before : UINT64_MAX;
+      for (std::string& text : part.lines) text.clear();
+      std::fill(std::begin(part.counts), std::end(part.counts), 0);
+      part.input->start_in_order_at(parts[p].offset, parts[p].records_before);
+      const uint64_t first_record = parts[p].records_before + 1;
+      part.next_pair = static_cast<size_t>(
+          std::lower_bound(pairs_.begin(), pairs_.end(), JoinPair{first_record, 0}) -
+          pairs_.begin());
+      auto emit_aside = [&](const ResultOutput& output, int, std::string_view line) {
+        size_t slot = slot_of(output);
+        append_line(&part.lines[slot], line);
+        ++part.counts[slot];
+      };
+      // Header records are passed over: a part of header records alone reads on into the next
+      // part, whose records it leaves.
+      while (part.input->record_number() < end && part.input->next_data_record()) {
+        if (part.input->record_number() > end) break;
+        lines(part, emit_aside);
       }
+    };
+    ResultOutput* outputs[] = {&both_[0], &both_[1],    &only_[0],
+                               &only_[1], &inner_join_, &left_join_};
+    const int value_files[] = {1, 2, 1, 2, 0, 0};
+    auto write_part = [&](const PartLines& part) {
+      for (size_t slot = 0; slot < 6; ++slot) {
+        if (part.counts[slot] == 0) continue;
+        opened(*outputs[slot], value_files[slot]).write_raw(part.lines[slot]);
+        if (count_) *outputs[slot]->counter += part.counts[slot];
+      }
+    };
+    const size_t rounds = (parts.size() + per_round - 1) / per_round;
+    auto in_round = [&](size_t r) { return std::min(per_round, parts.size() - r * per_round); };
+    BackgroundJob job;
+    for (size_t r = 0; r <= rounds; ++r) {
+      if (r < rounds) {
+        job.start(
+            in_round(r),
+            [&, r](size_t i) { make_part(r * per_round + i, *slots[(r % 2) * per_round + i]); },
+            threads - 1);
+      }
+      if (r > 0) {
+        for (size_t i = 0; i < in_round(r - 1); ++i)
+          write_part(*slots[((r - 1) % 2) * per_round + i]);
+      }
+      if (r < rounds) job.finish();
     }
     return true;
   }
@@ -613,9 +711,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   bool merge_path_ = false;
   RecordMarks marks_[2];
   std::vector<JoinPair> pairs_;
-  uint64_t keys_done_ = 0;  // keys the walk has finished
-  uint64_t paired_key_ = UINT64_MAX;
-  uint64_t paired_record_ = 0;
+  WalkNotes notes_;
   std::string last_both_line_[2];
   // The intermediate files of the merge path.
   OutputFile* both_selection_[2] = {};

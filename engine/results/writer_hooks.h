@@ -1,6 +1,7 @@
 // The writers plugged into one comparison walk, called in the order they were added.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/results/comparison_hooks.h"
@@ -17,7 +18,21 @@ class WriterHooks : public ComparisonHooks {
   void begin(ComparisonPath path) override {
     for (ComparisonHooks* w : writers_) w->begin(path);
   }
-  bool idle() const override { return writers_.empty(); }
+  // A part has a part of every writer; none when one of them has none.
+  std::unique_ptr<ComparisonHooks> part() override {
+    auto part = std::make_unique<WriterHooks>();
+    for (ComparisonHooks* w : writers_) {
+      std::unique_ptr<ComparisonHooks> writer_part = w->part();
+      if (!writer_part) return nullptr;
+      part->add(writer_part.get());
+      part->owned_.push_back(std::move(writer_part));
+    }
+    return part;
+  }
+  void take_part(ComparisonHooks& part) override {
+    auto& parts = static_cast<WriterHooks&>(part).owned_;
+    for (size_t i = 0; i < writers_.size(); ++i) writers_[i]->take_part(*parts[i]);
+  }
   bool wants_pairs() const override {
     for (const ComparisonHooks* w : writers_) {
       if (w->wants_pairs()) return true;
@@ -44,6 +59,7 @@ class WriterHooks : public ComparisonHooks {
 
  private:
   std::vector<ComparisonHooks*> writers_;
+  std::vector<std::unique_ptr<ComparisonHooks>> owned_;  // a part's parts of the writers
 };
 
 }  // namespace morvane

@@ -145,14 +145,18 @@ def main():
                           {"MORVANE_THREADS": str(report.choice([2, 4, 5])),
                            "MORVANE_BLOCK_BYTES": str(report.choice([3, 100, 4096]))},
                           "seed %d report %d" % (seed, case))
-        # Indexes of more than a million keys: their sorts go side by side too, in the memory
-        # and on the merge path.
+        # Indexes of more than a million keys: their sorts and walks go side by side too, in
+        # memory and on the merge path.
         big = random.Random(seed)
         for name in ("a.txt", "b.txt"):
             with open(os.path.join(work, name), "w") as f:
                 f.write("".join("%s%d,%d\n" % (big.choice("aab"), big.randrange(900000), i)
                                 for i in range(1100000)))
-        for extra in ([], ["--largefiles=20"]):
+        # The walk in memory goes in parts side by side with value and join files too (with
+        # two keys a record, one record's marks are set from two parts).
+        for extra in ([], ["--largefiles=20"], ["--join=1"],
+                      ["--value=1", "--joinleft=1", "--key=0:split,`,,1-2"],
+                      ["--join=1", "--join_ofd=1", "--key=0:split,`,,1-2"]):
             ok &= compare(engine, work, ["a.txt", "b.txt"], ["a.txt", "b.txt", "--fs=,"] + extra,
                           {"MORVANE_THREADS": "4", "MORVANE_BLOCK_BYTES": "1000000"}, "large")
     if not ok:
