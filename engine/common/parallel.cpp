@@ -103,4 +103,32 @@ void BackgroundJob::finish() {
   if (error) std::rethrow_exception(error);
 }
 
+void pieces_in_order(size_t count, size_t slots, const std::function<void(size_t, size_t)>& make,
+                     const std::function<void(size_t, size_t)>& take, unsigned threads) {
+  const size_t per_round = slots / 2;
+  if (threads <= 1 || per_round == 0) {
+    for (size_t piece = 0; piece < count; ++piece) {
+      make(piece, 0);
+      take(piece, 0);
+    }
+    return;
+  }
+  const size_t rounds = (count + per_round - 1) / per_round;
+  auto in_round = [&](size_t r) { return std::min(per_round, count - r * per_round); };
+  BackgroundJob job;
+  for (size_t r = 0; r <= rounds; ++r) {
+    if (r < rounds) {
+      job.start(
+          in_round(r), [&, r](size_t i) { make(r * per_round + i, (r % 2) * per_round + i); },
+          threads - 1);
+    }
+    if (r > 0) {
+      for (size_t i = 0; i < in_round(r - 1); ++i) {
+        take((r - 1) * per_round + i, ((r - 1) % 2) * per_round + i);
+      }
+    }
+    if (r < rounds) job.finish();
+  }
+}
+
 }  // namespace morvane

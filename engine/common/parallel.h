@@ -71,6 +71,15 @@ void parallel_for(size_t count, Work&& work, unsigned threads = worker_threads()
   job.finish();
 }
 
+// Makes pieces 0 to count - 1 with make(piece, slot) on up to `threads` threads and hands each
+// to take(piece, slot) on the calling thread, in piece order; a piece's slot (below `slots`)
+// holds what make() made until take() has it. The pieces go in rounds of slots / 2: the calling
+// thread takes one round while the next is made, then helps making it. With fewer than two
+// slots, or one thread, each piece is made and taken in turn. A failure of make() or take()
+// ends the work (make()'s of the lowest piece of its round) and is rethrown.
+void pieces_in_order(size_t count, size_t slots, const std::function<void(size_t, size_t)>& make,
+                     const std::function<void(size_t, size_t)>& take, unsigned threads);
+
 // Sorts items[0, count) by `less` on up to `threads` threads: parts sorted side by side, then
 // merged in rounds. Where items that are equal under `less` are alike in every byte (a total
 // order), the result is the one std::sort gives.

@@ -84,6 +84,40 @@ TEST(Parallel, BackgroundJobRunsBesideTheCallerWhoFinishesWhatIsLeft) {
   EXPECT_LT(begun.load(), 1000);
 }
 
+TEST(Parallel, PiecesAreTakenInOrderEachFromItsSlotUntouched) {
+  for (unsigned threads : {1u, 2u, 4u}) {
+    for (size_t slots : {1u, 2u, 5u, 8u}) {
+      std::vector<std::atomic<size_t>> held(slots);
+      std::vector<size_t> taken;
+      pieces_in_order(
+          100, slots, [&](size_t piece, size_t slot) { held[slot] = piece; },
+          [&](size_t piece, size_t slot) {
+            EXPECT_EQ(held[slot].load(), piece);
+            taken.push_back(piece);
+          },
+          threads);
+      ASSERT_EQ(taken.size(), 100u) << threads << " threads, " << slots << " slots";
+      for (size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(taken[i], i);
+
+      // A piece that cannot be made ends the work: the pieces before it are taken, it is not.
+      taken.clear();
+      try {
+        pieces_in_order(
+            100, slots,
+            [&](size_t piece, size_t) {
+              if (piece == 37) throw std::runtime_error("37");
+            },
+            [&](size_t piece, size_t) { taken.push_back(piece); }, threads);
+        FAIL() << "no failure";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "37");
+      }
+      EXPECT_LE(taken.size(), 37u);
+      for (size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(taken[i], i);
+    }
+  }
+}
+
 TEST(Parallel, SortGivesWhatOneSortGives) {
   std::mt19937_64 random(3);
   for (size_t count : {0, 1, 1000, 65535, 65536, 100003, 300000}) {

@@ -254,30 +254,27 @@ bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& k
       &state.counters.key_both_in_file1_and_file2_counter,
       &state.counters.key_only_in_file1_counter, &state.counters.key_only_in_file2_counter,
       &state.counters.key_file1_duplicates_counter, &state.counters.key_file2_duplicates_counter};
-  std::vector<KeyLines> lines(threads);
-  for (size_t first = 0; first < parts; first += threads) {
-    const size_t in_round = std::min<size_t>(threads, parts - first);
-    parallel_for(
-        in_round,
-        [&](size_t i) {
-          const size_t p = first + i;
-          lines[i].clear();
-          MemoryKeyStream stream1(keys1, cut1[p], cut1[p + 1]);
-          MemoryKeyStream stream2(keys2, cut2[p], cut2[p + 1]);
-          ComparisonWalk<MemoryKeyStream, MemoryKeyStream, KeyLines>(stream1, stream2, lines[i],
-                                                                     *hook_parts[p])
-              .run();
-        },
-        threads);
-    for (size_t i = 0; i < in_round; ++i) {
-      hooks.take_part(*hook_parts[first + i]);
-      hook_parts[first + i].reset();
-      for (int f = 0; f < KeyLines::kFiles; ++f) {
-        if (!lines[i].lines_[f].empty()) outputs[f]->write_raw(lines[i].lines_[f]);
-        if (state.do_count != 0) *counters[f] += lines[i].counts_[f];
-      }
-    }
-  }
+  // A round of parts is written while the next is walked.
+  std::vector<KeyLines> lines(2 * size_t{threads});
+  pieces_in_order(
+      parts, lines.size(),
+      [&](size_t p, size_t slot) {
+        lines[slot].clear();
+        MemoryKeyStream stream1(keys1, cut1[p], cut1[p + 1]);
+        MemoryKeyStream stream2(keys2, cut2[p], cut2[p + 1]);
+        ComparisonWalk<MemoryKeyStream, MemoryKeyStream, KeyLines>(stream1, stream2, lines[slot],
+                                                                   *hook_parts[p])
+            .run();
+      },
+      [&](size_t p, size_t slot) {
+        hooks.take_part(*hook_parts[p]);
+        hook_parts[p].reset();
+        for (int f = 0; f < KeyLines::kFiles; ++f) {
+          if (!lines[slot].lines_[f].empty()) outputs[f]->write_raw(lines[slot].lines_[f]);
+          if (state.do_count != 0) *counters[f] += lines[slot].counts_[f];
+        }
+      },
+      threads);
   hooks.end();
   files.close();
   return true;

@@ -541,22 +541,9 @@ class ValueJoinWriter : public ValueJoinFiles {
         if (count_) *outputs[slot]->counter += part.counts[slot];
       }
     };
-    const size_t rounds = (parts.size() + per_round - 1) / per_round;
-    auto in_round = [&](size_t r) { return std::min(per_round, parts.size() - r * per_round); };
-    BackgroundJob job;
-    for (size_t r = 0; r <= rounds; ++r) {
-      if (r < rounds) {
-        job.start(
-            in_round(r),
-            [&, r](size_t i) { make_part(r * per_round + i, *slots[(r % 2) * per_round + i]); },
-            threads - 1);
-      }
-      if (r > 0) {
-        for (size_t i = 0; i < in_round(r - 1); ++i)
-          write_part(*slots[((r - 1) % 2) * per_round + i]);
-      }
-      if (r < rounds) job.finish();
-    }
+    pieces_in_order(
+        parts.size(), 2 * per_round, [&](size_t p, size_t slot) { make_part(p, *slots[slot]); },
+        [&](size_t, size_t slot) { write_part(*slots[slot]); }, threads);
     return true;
   }
 
