@@ -97,6 +97,102 @@ struct FieldPairText {
   std::string name_line;        // "   field name: ..."
 };
 
+// What the walk handed over and is not yet written: the records of the next pairs are
+// prefetched while the walk goes on, and a batch is then compared in the order it came.
+struct Pending {
+  enum Kind { kCompare, kLoadRecord1, kOnlyIn } kind;
+  size_t key_start, key_size;  // in the keys of its queue
+  bool load1;                  // kCompare: record 1 is read first; kOnlyIn: the record is read
+  int file;                    // kOnlyIn: its file
+  uint64_t offset1, offset2;   // kOnlyIn: the record in offset1
+  uint64_t row1, row2;
+};
+
+// Turns what the walk tells into the report's events, in the order it tells them: the
+// report's own queue, or that of a part of a walk in parts side by side.
+class EventQueue {
+ public:
+  struct Rules {
+    bool difa_seq = false, difa_ofd = false;
+    bool only_in = false;           // records of keys in one file only have blocks
+    bool info[2] = {false, false};  // a file has info items
+    uint64_t headernumber[2] = {0, 0};
+  };
+  Rules rules;
+  std::vector<Pending> events;
+  std::string keys;
+
+  // The event of a pair, or null when it makes none.
+  Pending* pair(std::string_view key, RecordRef record1, RecordRef record2) {
+    const bool first_meeting = record1.record_number != sequence_record1_;
+    if (first_meeting) {
+      // The first meeting of this file-1 record under this key: it is read (and its field
+      // count checked) whether or not it is compared.
+      sequence_record1_ = record1.record_number;
+      sequence_paired_ = false;
+    }
+    const uint64_t row1 = record1.record_number - rules.headernumber[0];
+    const uint64_t row2 = record2.record_number - rules.headernumber[1];
+    bool compared = true;
+    if (rules.difa_seq) {
+      compared = row2 >= row1 + 1 && !sequence_paired_;
+    } else if (rules.difa_ofd) {
+      compared = !sequence_paired_;
+    }
+    if (!compared && !first_meeting) return nullptr;
+    if (compared) sequence_paired_ = true;
+    Pending& event = queue(compared ? Pending::kCompare : Pending::kLoadRecord1, key);
+    event.load1 = first_meeting;
+    event.offset1 = record1.offset;
+    event.offset2 = record2.offset;
+    event.row1 = row1;
+    event.row2 = row2;
+    return &event;
+  }
+  // The event of a record whose key is in `file` only, or null.
+  Pending* record_only_in(int file, std::string_view key, RecordRef record) {
+    if (!rules.only_in) return nullptr;
+    Pending& event = queue(Pending::kOnlyIn, key);
+    event.file = file;
+    // The record itself is needed only for its info items.
+    event.load1 = rules.info[file - 1];
+    event.offset1 = record.offset;
+    event.row1 = record.record_number - rules.headernumber[file - 1];
+    return &event;
+  }
+  void key_done() { sequence_record1_ = kNoRecord; }
+
+  Pending& queue(Pending::Kind kind, std::string_view key) {
+    Pending& event = events.emplace_back();
+    event.kind = kind;
+    event.key_start = keys.size();
+    event.key_size = key.size();
+    keys.append(key);
+    return event;
+  }
+
+ private:
+  // The file-1 record whose pairs are being met, and whether one of them was compared.
+  uint64_t sequence_record1_ = kNoRecord;
+  bool sequence_paired_ = false;
+};
+
+// The events of a part of a walk in parts side by side, queued aside.
+class EventQueuePart : public ComparisonHooks {
+ public:
+  explicit EventQueuePart(const EventQueue::Rules& rules) { queue.rules = rules; }
+  bool wants_pairs() const override { return true; }
+  void pair(std::string_view key, RecordRef record1, RecordRef record2) override {
+    queue.pair(key, record1, record2);
+  }
+  void record_only_in(int file, std::string_view key, RecordRef record) override {
+    queue.record_only_in(file, key, record);
+  }
+  void key_done(std::string_view, KeyClass) override { queue.key_done(); }
+
+  EventQueue queue;
+};
+
 // What judging pairs needs of its own: the readers of both inputs, the records last read and
 // the buffers of a pair's block. The report has one; where parts of a batch are judged side by
 // side, each part has one more, whose blocks go to `blocks` (written by the report in the order
@@ -154,56 +250,53 @@ class FieldDifferenceReport : public FieldDifferences {
     batch_ = side_by_side_ ? kFirstSideBySideBatch : kBatch;
     info1_ = info_items(1, settings_.INFO_FIELDS1);
     info2_ = info_items(2, settings_.INFO_FIELDS2);
+    EventQueue::Rules& rules = queue_.rules;
+    rules.difa_seq = settings_.difa_seq;
+    rules.difa_ofd = settings_.difa_ofd;
+    rules.only_in = settings_.level >= 5;
+    rules.info[0] = !info1_.empty();
+    rules.info[1] = !info2_.empty();
+    rules.headernumber[0] = headernumber1_;
+    rules.headernumber[1] = headernumber2_;
   }
 
   bool wants_pairs() const override { return true; }
 
   void pair(std::string_view key, RecordRef record1, RecordRef record2) override {
-    const bool first_meeting = record1.record_number != sequence_record1_;
-    if (first_meeting) {
-      // The first meeting of this file-1 record under this key: it is read (and its field
-      // count checked) whether or not it is compared.
-      sequence_record1_ = record1.record_number;
-      sequence_paired_ = false;
-    }
-    const uint64_t row1 = record1.record_number - headernumber1_;
-    const uint64_t row2 = record2.record_number - headernumber2_;
-    bool compared = true;
-    if (settings_.difa_seq) {
-      compared = row2 >= row1 + 1 && !sequence_paired_;
-    } else if (settings_.difa_ofd) {
-      compared = !sequence_paired_;
-    }
-    if (!compared && !first_meeting) return;
-    if (compared) sequence_paired_ = true;
-    Pending& event = queue(compared ? Pending::kCompare : Pending::kLoadRecord1, key);
-    event.load1 = first_meeting;
-    event.offset1 = record1.offset;
-    event.offset2 = record2.offset;
-    event.row1 = row1;
-    event.row2 = row2;
+    const Pending* event = queue_.pair(key, record1, record2);
+    if (event == nullptr) return;
     if (!side_by_side_) {
-      if (first_meeting) fetcher(judge_, 1).prefetch(record1.offset);
-      if (compared) fetcher(judge_, 2).prefetch(record2.offset);
+      if (event->load1) fetcher(judge_, 1).prefetch(record1.offset);
+      if (event->kind == Pending::kCompare) fetcher(judge_, 2).prefetch(record2.offset);
     }
     if (batch_full()) run_pending();
   }
 
   void record_only_in(int file, std::string_view key, RecordRef record) override {
-    if (settings_.level < 5) return;
-    Pending& event = queue(Pending::kOnlyIn, key);
-    event.file = file;
-    // The record itself is needed only for its info items.
-    event.load1 = !(file == 1 ? info1_ : info2_).empty();
-    event.offset1 = record.offset;
-    event.row1 = record.record_number - (file == 1 ? headernumber1_ : headernumber2_);
-    if (event.load1 && !side_by_side_) fetcher(judge_, file).prefetch(record.offset);
+    const Pending* event = queue_.record_only_in(file, key, record);
+    if (event == nullptr) return;
+    if (event->load1 && !side_by_side_) fetcher(judge_, file).prefetch(record.offset);
     if (batch_full()) run_pending();
   }
 
-  void key_done(std::string_view key, KeyClass key_class) override {
-    (void)key, (void)key_class;
-    sequence_record1_ = kNoRecord;
+  void key_done(std::string_view, KeyClass) override { queue_.key_done(); }
+
+  // A walk in parts side by side: each part queues its events aside, and they are taken in key
+  // order as if the walk had queued them.
+  std::unique_ptr<ComparisonHooks> part() override {
+    return std::make_unique<EventQueuePart>(queue_.rules);
+  }
+  void take_part(ComparisonHooks& part) override {
+    const EventQueue& queued = static_cast<EventQueuePart&>(part).queue;
+    const std::string_view keys = queued.keys;
+    for (const Pending& event : queued.events) {
+      queue_.queue(event.kind, keys.substr(event.key_start, event.key_size));
+      Pending& taken = pending_.back();
+      const size_t key_start = taken.key_start;
+      taken = event;
+      taken.key_start = key_start;
+      if (batch_full()) run_pending();
+    }
   }
 
   void end() override {
@@ -243,16 +336,6 @@ class FieldDifferenceReport : public FieldDifferences {
     return items;
   }
 
-  // What the walk handed over and is not yet written: the records of the next pairs are
-  // prefetched while the walk goes on, and a batch is then compared in the order it came.
-  struct Pending {
-    enum Kind { kCompare, kLoadRecord1, kOnlyIn } kind;
-    size_t key_start, key_size;  // in pending_keys_
-    bool load1;                  // kCompare: record 1 is read first; kOnlyIn: the record is read
-    int file;                    // kOnlyIn: its file
-    uint64_t offset1, offset2;   // kOnlyIn: the record in offset1
-    uint64_t row1, row2;
-  };
   static constexpr size_t kBatch = 64;
   // Side by side, a batch is cut into parts of at least kSmallestPart events. Its blocks are
   // held until the batch is judged: it holds as many events as make about kAsideBytes of
@@ -265,15 +348,6 @@ class FieldDifferenceReport : public FieldDifferences {
 
   bool batch_full() const {
     return pending_.size() >= batch_ || pending_keys_.size() >= kPendingKeyBytes;
-  }
-
-  Pending& queue(Pending::Kind kind, std::string_view key) {
-    Pending& event = pending_.emplace_back();
-    event.kind = kind;
-    event.key_start = pending_keys_.size();
-    event.key_size = key.size();
-    pending_keys_.append(key);
-    return event;
   }
 
   // Whether `event` reads a record of file 1 (which later events of the same file-1 record use).
@@ -670,12 +744,10 @@ class FieldDifferenceReport : public FieldDifferences {
   // Where the last event that read a file-1 record read it.
   static constexpr uint64_t kNoOffset = UINT64_MAX;
   uint64_t last_record1_offset_ = kNoOffset;
-  // The file-1 record whose pairs are being met, and whether one of them was compared.
-  uint64_t sequence_record1_ = kNoRecord;
-  bool sequence_paired_ = false;
-
-  std::vector<Pending> pending_;
-  std::string pending_keys_;
+  // The events not yet judged.
+  EventQueue queue_;
+  std::vector<Pending>& pending_ = queue_.events;
+  std::string& pending_keys_ = queue_.keys;
   // The batch the parts judge while the walk goes on: its events (from judging_start_[0]),
   // where each part starts, and the file-1 record each part starts with.
   std::vector<Pending> judging_;

@@ -218,7 +218,10 @@ bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& k
     return false;
   }
   // A hook part for every part of the keys, if the hooks can be split (begin() was called).
-  const size_t parts = size_t{threads} * 8;
+  // Parts of at most about kKeysPerPart entries, so that what a part makes aside stays small.
+  constexpr size_t kKeysPerPart = size_t{1} << 16;
+  const size_t parts =
+      std::max<size_t>(size_t{threads} * 8, (keys1.size() + keys2.size()) / kKeysPerPart);
   std::vector<std::unique_ptr<ComparisonHooks>> hook_parts(parts);
   for (auto& part : hook_parts) {
     if (!(part = hooks.part())) return false;

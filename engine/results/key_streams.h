@@ -37,7 +37,11 @@ class MemoryKeyStream {
   RecordRef record() const {
     return RecordRef{index_.record_number(position_), index_.offset(position_)};
   }
-  void advance() { ++position_; }
+  void advance() {
+    ++position_;
+    // Another thread's random reads may keep the memory busy: the entries ahead are asked for.
+    index_.prefetch(position_ + kAhead);
+  }
   // The entry before is of the run: comparing with it needs no key bytes outside the entries.
   bool continues(std::string_view) const {
     return has() && index_.same_key(position_, position_ - 1);
@@ -46,6 +50,7 @@ class MemoryKeyStream {
   void reset(Mark mark) { position_ = mark; }
 
  private:
+  static constexpr size_t kAhead = 16;
   const KeyIndex& index_;
   size_t position_ = 0;
   size_t end_;

@@ -185,6 +185,11 @@ class KeyIndex {
   bool same_key(size_t i, size_t j) const { return compare_keys(entries_[i], entries_[j]) == 0; }
   uint64_t record_number(size_t i) const { return record_of(entries_[i]); }
   uint64_t offset(size_t i) const { return entries_[i].offset; }
+  // A hint that entry `i` (which may lie past the end) will be read soon.
+  void prefetch(size_t i) const {
+    __builtin_prefetch(reinterpret_cast<const void*>(
+        reinterpret_cast<uintptr_t>(entries_.data()) + i * sizeof(Entry)));
+  }
 
   // At least the number of distinct keys; exact after sort() or count_distinct(), and while
   // counting each key.

@@ -159,6 +159,20 @@ def main():
                       ["--join=1", "--join_ofd=1", "--key=0:split,`,,1-2"]):
             ok &= compare(engine, work, ["a.txt", "b.txt"], ["a.txt", "b.txt", "--fs=,"] + extra,
                           {"MORVANE_THREADS": "4", "MORVANE_BLOCK_BYTES": "1000000"}, "large")
+        # And with the field report: runs of equal keys, values that differ, keys in one file.
+        for name in ("a.csv", "b.csv"):
+            with open(os.path.join(work, name), "w") as f:
+                f.write("id,value,n\n" + "".join(
+                    "k%d,%s,%d\n" % (big.randrange(300000), big.choice("xyz"), i)
+                    for i in range(200000)))
+        for extra in (["--difa=1"], ["--difa=1", "--difa_level=9", "--difa_info1=3"],
+                      ["--difa=1", "--difa_ofd=1", "--join=1"]):
+            ok &= compare(engine, work, ["a.csv", "b.csv"],
+                          ["a.csv", "b.csv", "--fs=,", "--header=1"] + extra,
+                          {"MORVANE_THREADS": "4", "MORVANE_BLOCK_BYTES": "100000"}, "large report")
+        ok &= compare(engine, work, ["a.csv"],
+                      ["a.csv", "a.csv", "--fs=,", "--header=1", "--difa=1", "--difa_seq=1"],
+                      {"MORVANE_THREADS": "4", "MORVANE_BLOCK_BYTES": "100000"}, "large report")
     if not ok:
         sys.exit(1)
     print("%d random cases and the large ones agree" % cases)
