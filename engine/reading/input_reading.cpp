@@ -137,7 +137,7 @@ void open_input(const InputFileState& input, RecordReader& reader) {
 }
 
 // Record starts are noted about this far apart within a block.
-constexpr uint64_t kCheckpointBytes = uint64_t{1} << 20;
+constexpr uint64_t kCheckpointBytes = uint64_t{1} << 18;
 
 // The size of the blocks a file is cut into to be read side by side when MORVANE_BLOCK_BYTES
 // sets it (tests); 0 when it does not.
@@ -189,7 +189,7 @@ void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t s
   block.process.last_skipped_record = 0;
   block.reader.read_up_to(read_end);
   block.reader.seek(start);
-  // About every megabyte, where the next record starts (later passes over the records start
+  // About every 256 KB, where the next record starts (later passes over the records start
   // their parts there).
   block.checkpoints.clear();
   uint64_t next_checkpoint = start + kCheckpointBytes;

@@ -474,7 +474,7 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   // Goes through the records of input `file` in parts side by side, one from each record start
-  // its reading noted (about a megabyte apart); each part's lines are made aside and written in
+  // its reading noted (about 256 KB apart); each part's lines are made aside and written in
   // the order of the parts, a round of parts being written while the next is made. `lines`
   // (file1_lines or file2_lines) makes a record's lines. False when the file was read record by
   // record (or too few readers can be opened): the caller goes through it in one pass.
@@ -490,7 +490,7 @@ class ValueJoinWriter : public ValueJoinFiles {
     }
     if (threads < 2 || parts.size() < 2 || parts[0].records_before != 0) return false;
     // Two rounds of parts are held: the one written and the one made.
-    const size_t round = std::min<size_t>(size_t{threads} * 2, parts.size());
+    const size_t round = std::min<size_t>(threads, parts.size());
     std::vector<std::unique_ptr<PartLines>> slots;
     while (slots.size() < 2 * round) {
       auto slot = std::make_unique<PartLines>();

@@ -54,7 +54,7 @@ struct InputFileState {
   uint64_t bytes_read = 0;     // where the main reading loop stopped: later reads must reach it
   bool multilineargv = false;  // a CSV record of this file spanned several lines
   // Where the blocks the main reading loop read side by side start (a record starts there),
-  // and records about every megabyte within them, with how many records come before each, in
+  // and records about every 256 KB within them, with how many records come before each, in
   // file order; empty when the file was read record by record. Later passes over the records
   // may start there too.
   struct BlockStart {
