@@ -547,9 +547,33 @@ class ValueJoinWriter : public ValueJoinFiles {
     return true;
   }
 
-  void valuesevaluate() {
-    parallel_sort(pairs_.data(), pairs_.size(), std::less<JoinPair>());
+  // Orders the join pairs by file-1 record number, then file-2 offset, without repeats. Where
+  // the record numbers are few beside the pairs they are counted out (one pass to count, one to
+  // place, each record's pairs then sorted by offset), else the pairs are sorted.
+  void order_pairs() {
+    uint64_t last_record = 0;
+    for (const JoinPair& pair : pairs_) last_record = std::max(last_record, pair.record1);
+    if (pairs_.size() < 2 || last_record / 4 > pairs_.size()) {
+      parallel_sort(pairs_.data(), pairs_.size(), std::less<JoinPair>());
+    } else {
+      std::vector<size_t> next(static_cast<size_t>(last_record) + 2, 0);
+      for (const JoinPair& pair : pairs_) ++next[static_cast<size_t>(pair.record1) + 1];
+      for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
+      std::vector<JoinPair> ordered;
+      ordered.resize(pairs_.size());
+      for (const JoinPair& pair : pairs_) ordered[next[static_cast<size_t>(pair.record1)]++] = pair;
+      for (size_t begin = 0, end; begin < ordered.size(); begin = end) {
+        end = begin + 1;
+        while (end < ordered.size() && ordered[end].record1 == ordered[begin].record1) ++end;
+        if (end - begin > 1) std::sort(ordered.begin() + begin, ordered.begin() + end);
+      }
+      pairs_.swap(ordered);
+    }
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+  }
+
+  void valuesevaluate() {
+    order_pairs();
 
     bool file1_needed = pairs_.size() > 0 || marks_[0].any(kInBoth | kOnlyInOwn);
     if (file1_needed) {
