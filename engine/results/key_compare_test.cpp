@@ -389,15 +389,19 @@ TEST_F(KeyCompareTest, PartsWalkedSideBySideWriteTheFilesOfOneWalk) {
   // Hooks that split: each part's calls are those of one walk over its keys, taken in order
   // (with pairs; runs of equal keys in both files); hooks that do not split see one walk.
   keys1.resize(150000);
-  for (bool splits : {true, false}) {
-    set_worker_threads(1);
-    Outcome one = run(keys1, keys2, 1ull << 30, true, "0", kMaxKeysInMemory, false, splits);
-    set_worker_threads(4);
-    Outcome several = run(keys1, keys2, 1ull << 30, true, "0", kMaxKeysInMemory, false, splits);
-    set_worker_threads(0);
-    EXPECT_EQ(several.files, one.files) << splits;
-    EXPECT_TRUE(several.log == one.log) << splits;
-    EXPECT_EQ(several.parts_taken, splits ? 32 : 0);
+  for (uint64_t limit : {kMaxKeysInMemory, uint64_t{1000}}) {
+    for (bool splits : {true, false}) {
+      set_worker_threads(1);
+      Outcome one = run(keys1, keys2, 1ull << 30, true, "0", limit, false, splits);
+      set_worker_threads(4);
+      Outcome several = run(keys1, keys2, 1ull << 30, true, "0", limit, false, splits);
+      set_worker_threads(0);
+      EXPECT_EQ(several.files, one.files) << splits << " limit " << limit;
+      EXPECT_TRUE(several.log == one.log) << splits << " limit " << limit;
+      EXPECT_EQ(several.path, one.path);
+      EXPECT_EQ(one.path, limit == 1000 ? ComparisonPath::kMerge : ComparisonPath::kInMemory);
+      EXPECT_EQ(several.parts_taken, splits ? 32 : 0) << "limit " << limit;
+    }
   }
 }
 
