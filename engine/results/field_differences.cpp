@@ -290,11 +290,9 @@ class FieldDifferenceReport : public FieldDifferences {
     const EventQueue& queued = static_cast<EventQueuePart&>(part).queue;
     const std::string_view keys = queued.keys;
     for (const Pending& event : queued.events) {
-      queue_.queue(event.kind, keys.substr(event.key_start, event.key_size));
-      Pending& taken = pending_.back();
-      const size_t key_start = taken.key_start;
-      taken = event;
-      taken.key_start = key_start;
+      Pending& taken = pending_.emplace_back(event);
+      taken.key_start = pending_keys_.size();
+      pending_keys_.append(keys.substr(event.key_start, event.key_size));
       if (batch_full()) run_pending();
     }
   }

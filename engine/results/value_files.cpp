@@ -107,6 +107,10 @@ class WalkNotes {
     return true;
   }
   void key_done() { ++keys_done_; }
+  // A pair of the walk in memory: noted unless --join_ofd leaves it out.
+  void pair(RecordRef record1, RecordRef record2) {
+    if (pair_counts(record1)) pairs.push_back({record1.record_number, record2.offset});
+  }
 
   std::vector<JoinPair> pairs;
 
@@ -139,8 +143,7 @@ class WalkNotesPart : public ComparisonHooks {
     notes_.record_only_in(file, record);
   }
   void pair(std::string_view, RecordRef record1, RecordRef record2) override {
-    if (notes_.pair_counts(record1))
-      notes_.pairs.push_back({record1.record_number, record2.offset});
+    notes_.pair(record1, record2);
   }
   void key_done(std::string_view, KeyClass) override { notes_.key_done(); }
 
@@ -251,11 +254,11 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   void pair(std::string_view, RecordRef record1, RecordRef record2) override {
-    if (!notes_.pair_counts(record1)) return;
     if (!merge_path_) {
-      pairs_.push_back(JoinPair{record1.record_number, record2.offset});
+      notes_.pair(record1, record2);
       return;
     }
+    if (!notes_.pair_counts(record1)) return;
     line_.clear();
     append_decimal(record1.record_number, &line_);
     line_ += ',';
@@ -721,8 +724,8 @@ class ValueJoinWriter : public ValueJoinFiles {
 
   bool merge_path_ = false;
   RecordMarks marks_[2];
-  std::vector<JoinPair> pairs_;
   WalkNotes notes_;
+  std::vector<JoinPair>& pairs_ = notes_.pairs;  // in memory: the join pairs noted
   std::string last_both_line_[2];
   // The intermediate files of the merge path.
   OutputFile* both_selection_[2] = {};
