@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 #include "engine/common/host.h"
@@ -105,30 +107,109 @@ void BackgroundJob::finish() {
 
 void pieces_in_order(size_t count, size_t slots, const std::function<void(size_t, size_t)>& make,
                      const std::function<void(size_t, size_t)>& take, unsigned threads) {
-  const size_t per_round = slots / 2;
-  if (threads <= 1 || per_round == 0) {
+  if (threads <= 1 || slots < 2 || count < 2) {
     for (size_t piece = 0; piece < count; ++piece) {
       make(piece, 0);
       take(piece, 0);
     }
     return;
   }
-  const size_t rounds = (count + per_round - 1) / per_round;
-  auto in_round = [&](size_t r) { return std::min(per_round, count - r * per_round); };
-  BackgroundJob job;
-  for (size_t r = 0; r <= rounds; ++r) {
-    if (r < rounds) {
-      job.start(
-          in_round(r), [&, r](size_t i) { make(r * per_round + i, (r % 2) * per_round + i); },
-          threads - 1);
+  // Pieces are claimed in order; piece p is made into slot p % slots once piece p - slots has
+  // been taken. What a slot holds (kNone, or the piece made there) and its failure are seen
+  // under the lock.
+  constexpr size_t kNone = SIZE_MAX;
+  std::mutex mutex;
+  std::condition_variable room;   // a slot came free, or the work ends
+  std::condition_variable ready;  // a piece was made
+  size_t next = 0;                // the next piece to claim
+  size_t taken = 0;               // the pieces taken so far
+  bool stop = false;              // claim no more pieces
+  std::vector<size_t> made(slots, kNone);
+  std::vector<std::exception_ptr> errors(slots);
+  // Claims the next piece where its slot is free; kNone where there is none to claim now.
+  auto claim = [&]() -> size_t {
+    if (stop || next >= count || next >= taken + slots) return kNone;
+    return next++;
+  };
+  // Makes `piece` with the lock released; a failure stops the claiming.
+  auto make_piece = [&](std::unique_lock<std::mutex>& lock, size_t piece) {
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      make(piece, piece % slots);
+    } catch (...) {
+      error = std::current_exception();
     }
-    if (r > 0) {
-      for (size_t i = 0; i < in_round(r - 1); ++i) {
-        take((r - 1) * per_round + i, ((r - 1) % 2) * per_round + i);
+    lock.lock();
+    if (error) {
+      errors[piece % slots] = error;
+      stop = true;
+      room.notify_all();
+    }
+    made[piece % slots] = piece;
+    ready.notify_one();
+  };
+  std::vector<std::jthread> helpers;
+  const size_t helper_count = std::min<size_t>(threads - 1, slots - 1);
+  helpers.reserve(helper_count);
+  auto stop_all = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    room.notify_all();
+    helpers.clear();  // joined
+  };
+  for (size_t h = 0; h < helper_count; ++h) {
+    try {
+      helpers.emplace_back([&] {
+        host::leave_interrupts_to_main_thread();
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+          if (stop || next >= count) return;
+          size_t piece = claim();
+          if (piece == kNone) {
+            room.wait(lock);
+            continue;
+          }
+          make_piece(lock, piece);
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // the helpers started so far and the calling thread make the pieces
+    }
+  }
+  for (size_t piece = 0; piece < count; ++piece) {
+    const size_t slot = piece % slots;
+    std::unique_lock<std::mutex> lock(mutex);
+    // Waiting for the piece, the calling thread makes the next one it may claim.
+    while (made[slot] != piece) {
+      size_t other = claim();
+      if (other != kNone) {
+        make_piece(lock, other);
+      } else {
+        ready.wait(lock);
       }
     }
-    if (r < rounds) job.finish();
+    if (errors[slot]) {
+      std::exception_ptr error = errors[slot];
+      lock.unlock();
+      stop_all();
+      std::rethrow_exception(error);
+    }
+    lock.unlock();
+    try {
+      take(piece, slot);
+    } catch (...) {
+      stop_all();
+      throw;
+    }
+    lock.lock();
+    made[slot] = kNone;
+    taken = piece + 1;
+    room.notify_all();
   }
+  helpers.clear();  // joined
 }
 
 }  // namespace morvane

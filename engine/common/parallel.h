@@ -73,10 +73,11 @@ void parallel_for(size_t count, Work&& work, unsigned threads = worker_threads()
 
 // Makes pieces 0 to count - 1 with make(piece, slot) on up to `threads` threads and hands each
 // to take(piece, slot) on the calling thread, in piece order; a piece's slot (below `slots`)
-// holds what make() made until take() has it. The pieces go in rounds of slots / 2: the calling
-// thread takes one round while the next is made, then helps making it. With fewer than two
-// slots, or one thread, each piece is made and taken in turn. A failure of make() or take()
-// ends the work (make()'s of the lowest piece of its round) and is rethrown.
+// holds what make() made until take() has it. Other threads make the pieces in order, piece p
+// once piece p - slots has been taken, while the calling thread takes them; waiting for the
+// next piece, the calling thread makes one itself. With fewer than two slots, or one thread,
+// each piece is made and taken in turn. A failure of make() or take() ends the work and is
+// rethrown: the first one that taking the pieces in order meets.
 void pieces_in_order(size_t count, size_t slots, const std::function<void(size_t, size_t)>& make,
                      const std::function<void(size_t, size_t)>& take, unsigned threads);
 
