@@ -551,26 +551,65 @@ class ValueJoinWriter : public ValueJoinFiles {
   }
 
   // Orders the join pairs by file-1 record number, then file-2 offset, without repeats. Where
-  // the record numbers are few beside the pairs they are counted out (one pass to count, one to
-  // place, each record's pairs then sorted by offset), else the pairs are sorted.
+  // the record numbers are few beside the pairs they are counted out, else the pairs are
+  // sorted. Counting goes in two steps, each on all threads: the pairs are dealt into ranges of
+  // record numbers (every slice of the pairs counted, then placed), then each range is counted
+  // out by record number, and a record's pairs are sorted by offset.
   void order_pairs() {
     uint64_t last_record = 0;
     for (const JoinPair& pair : pairs_) last_record = std::max(last_record, pair.record1);
-    if (pairs_.size() < 2 || last_record / 4 > pairs_.size()) {
-      parallel_sort(pairs_.data(), pairs_.size(), std::less<JoinPair>());
+    const size_t count = pairs_.size();
+    if (count < 2 || last_record / 4 > count) {
+      parallel_sort(pairs_.data(), count, std::less<JoinPair>());
     } else {
-      std::vector<size_t> next(static_cast<size_t>(last_record) + 2, 0);
-      for (const JoinPair& pair : pairs_) ++next[static_cast<size_t>(pair.record1) + 1];
-      for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
-      std::vector<JoinPair> ordered;
-      ordered.resize(pairs_.size());
-      for (const JoinPair& pair : pairs_) ordered[next[static_cast<size_t>(pair.record1)]++] = pair;
-      for (size_t begin = 0, end; begin < ordered.size(); begin = end) {
-        end = begin + 1;
-        while (end < ordered.size() && ordered[end].record1 == ordered[begin].record1) ++end;
-        if (end - begin > 1) std::sort(ordered.begin() + begin, ordered.begin() + end);
+      const unsigned threads = worker_threads();
+      const size_t slices = count < (size_t{1} << 16) ? 1 : threads;
+      const size_t ranges = slices == 1 ? 1 : size_t{8} * threads;
+      const uint64_t range_width = (last_record + 1 + ranges - 1) / ranges;
+      auto slice_begin = [&](size_t s) { return count * s / slices; };
+      auto range_of = [&](const JoinPair& pair) {
+        return static_cast<size_t>(pair.record1 / range_width);
+      };
+      // place[s * ranges + r]: where slice s puts its next pair of range r.
+      std::vector<size_t> place(slices * ranges, 0);
+      parallel_for(slices, [&](size_t s) {
+        for (size_t i = slice_begin(s); i < slice_begin(s + 1); ++i) {
+          ++place[s * ranges + range_of(pairs_[i])];
+        }
+      });
+      std::vector<size_t> range_start(ranges + 1, 0);
+      size_t at = 0;
+      for (size_t r = 0; r < ranges; ++r) {
+        range_start[r] = at;
+        for (size_t s = 0; s < slices; ++s) {
+          size_t n = place[s * ranges + r];
+          place[s * ranges + r] = at;
+          at += n;
+        }
       }
-      pairs_.swap(ordered);
+      range_start[ranges] = at;
+      std::unique_ptr<JoinPair[]> dealt(new JoinPair[count]);
+      parallel_for(slices, [&](size_t s) {
+        for (size_t i = slice_begin(s); i < slice_begin(s + 1); ++i) {
+          dealt[place[s * ranges + range_of(pairs_[i])]++] = pairs_[i];
+        }
+      });
+      parallel_for(ranges, [&](size_t r) {
+        const uint64_t first = r * range_width;
+        const size_t begin = range_start[r], end = range_start[r + 1];
+        if (begin == end) return;
+        std::vector<size_t> next(static_cast<size_t>(std::min(range_width, last_record + 1 - first)) + 1, 0);
+        for (size_t i = begin; i < end; ++i) ++next[static_cast<size_t>(dealt[i].record1 - first) + 1];
+        for (size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+        for (size_t i = begin; i < end; ++i) {
+          pairs_[begin + next[static_cast<size_t>(dealt[i].record1 - first)]++] = dealt[i];
+        }
+        for (size_t b = begin, e; b < end; b = e) {
+          e = b + 1;
+          while (e < end && pairs_[e].record1 == pairs_[b].record1) ++e;
+          if (e - b > 1) std::sort(pairs_.begin() + b, pairs_.begin() + e);
+        }
+      });
     }
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
   }
