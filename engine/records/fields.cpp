@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/common/regex.h"
@@ -63,18 +65,35 @@ void split_white_space(const char* p, const char* end, std::vector<std::string_v
   }
 }
 
+// Calls each(position) for every `separator` byte in [p, end), in order. Eight bytes are
+// looked at a time (most fields are short: a call to find each one costs more than its bytes).
+template <typename Each>
+void for_each_separator(const char* p, const char* end, char separator, Each&& each) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
+    for (; end - p >= 8; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      word ^= pattern;
+      // The top bit of every byte that was the separator (exact: no carry between bytes).
+      uint64_t hits = ~(((word & kLow7) + kLow7) | word) & ~kLow7;
+      for (; hits != 0; hits &= hits - 1) each(p + (std::countr_zero(hits) >> 3));
+    }
+  }
+  for (; p < end; ++p) {
+    if (*p == separator) each(p);
+  }
+}
+
 void split_character(const char* p, const char* end, char separator,
                      std::vector<std::string_view>* fields) {
-  for (;;) {
-    const void* hit = p == end ? nullptr : std::memchr(p, separator, static_cast<size_t>(end - p));
-    if (hit == nullptr) {
-      fields->emplace_back(p, static_cast<size_t>(end - p));
-      return;
-    }
-    const char* q = static_cast<const char*>(hit);
-    fields->emplace_back(p, static_cast<size_t>(q - p));
-    p = q + 1;
-  }
+  const char* start = p;
+  for_each_separator(p, end, separator, [&](const char* at) {
+    fields->emplace_back(start, static_cast<size_t>(at - start));
+    start = at + 1;
+  });
+  fields->emplace_back(start, static_cast<size_t>(end - start));
 }
 
 void split_literal(std::string_view text, std::string_view literal,
@@ -144,7 +163,9 @@ size_t count_fields(std::string_view text, const Separator& separator) {
     single = separator.literal[0];
   }
   if (single != 0 || separator.kind == Separator::Kind::kCharacter) {
-    return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), single));
+    size_t count = 1;
+    for_each_separator(text.data(), text.data() + text.size(), single, [&](const char*) { ++count; });
+    return count;
   }
   if (separator.kind == Separator::Kind::kWhiteSpace) {
     size_t count = 0;

@@ -108,6 +108,32 @@ TEST(SplitFieldsTest, FastPatternFormsSplitLikeThePattern) {
   }
 }
 
+TEST(SplitFieldsTest, OneCharacterSplitsAtEveryOccurrenceOverLongTexts) {
+  // Texts long enough to be looked at several bytes at a time, with bytes next to the separator
+  // in value, high bytes and NUL among them; counted and split as a plain search finds them.
+  std::mt19937 random(11);
+  for (char fs : {',', '\t', '\x01', '\x7f', '\x80', '\xff'}) {
+    const std::string alphabet = {fs, fs, static_cast<char>(fs + 1), static_cast<char>(fs - 1),
+                                  static_cast<char>(fs ^ 0x80), '\0', 'a', '\xfe'};
+    Separator separator = Separator::make(std::string(1, fs));
+    ASSERT_EQ(separator.kind, Separator::Kind::kCharacter);
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      size_t length = random() % 41;
+      for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+      std::vector<std::string_view> expected, got;
+      std::string_view rest(text);
+      for (size_t at; (at = rest.find(fs)) != std::string_view::npos; rest.remove_prefix(at + 1)) {
+        expected.push_back(rest.substr(0, at));
+      }
+      expected.push_back(rest);
+      split_fields(text, separator, &got);
+      ASSERT_EQ(got, expected) << "separator " << int(fs) << ", text of " << length << " bytes";
+      ASSERT_EQ(count_fields(text, separator), expected.size());
+    }
+  }
+}
+
 TEST(RecordTest, FieldsAndRebuild) {
   Separator comma = Separator::make(",");
   Record record;

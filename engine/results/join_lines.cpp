@@ -15,17 +15,10 @@ void append_repeated(std::string* line, const std::string& text, int count) {
 
 }  // namespace
 
-void RecordForm::append_join_side(const Record& record, std::string_view raw,
-                                  std::string* line) const {
-  if (!whole) {
-    append_selected_fields(selected, record, raw, line);
-  } else if (keep_text || record.field_count() == static_cast<size_t>(columns)) {
-    line->append(raw);
-  } else {
-    for (int i = 1; i <= columns; ++i) {
-      if (i > 1) line->append(separator);
-      line->append(record.field(static_cast<size_t>(i)));
-    }
+void RecordForm::append_adjusted(const Record& record, std::string* line) const {
+  for (int i = 1; i <= columns; ++i) {
+    if (i > 1) line->append(separator);
+    line->append(record.field(static_cast<size_t>(i)));
   }
 }
 
@@ -59,22 +52,8 @@ void write_join_header(const JoinLineFormat& format, long long header_records1,
   }
 }
 
-void append_join_line(const JoinLineFormat& format, std::string_view hint, const Record& record1,
-                      std::string_view raw1, const Record& record2, std::string_view raw2,
-                      std::string* line) {
-  format.sides[0].append_join_side(record1, raw1, line);
-  *line += format.separator;
-  if (format.hint) {
-    *line += hint;
-    *line += format.separator;
-  }
-  format.sides[1].append_join_side(record2, raw2, line);
-}
-
-void append_join_line_without_partner(const JoinLineFormat& format, std::string_view hint,
-                                      const Record& record1, std::string_view raw1,
-                                      std::string* line) {
-  format.sides[0].append_join_side(record1, raw1, line);
+void append_missing_partner(const JoinLineFormat& format, std::string_view hint,
+                            std::string* line) {
   *line += format.separator;
   if (format.hint) {
     *line += hint;

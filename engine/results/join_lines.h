@@ -10,12 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "engine/records/fields.h"
 #include "engine/results/field_lists.h"
 
 namespace morvane {
 
 class OutputFile;
-class Record;
+
+// A record with its text as read, as the functions below take one: raw(), field_count() and
+// record() (its fields; another source may split its record only when they are asked for).
+struct RecordText {
+  const Record& fields;
+  std::string_view text;
+  std::string_view raw() const { return text; }
+  size_t field_count() const { return fields.field_count(); }
+  const Record& record() const { return fields; }
+};
 
 // How one input's records are written into a value file or as one side of a join line.
 struct RecordForm {
@@ -28,8 +38,20 @@ struct RecordForm {
   std::string separator;   // the side's output separator
 
   // The side of a join line: the record's text with exactly `columns` fields (adjustfields),
-  // or the selected fields; `raw` is the record as read.
-  void append_join_side(const Record& record, std::string_view raw, std::string* line) const;
+  // or the selected fields. A whole record with as many fields is its text as read, and its
+  // fields are not asked for.
+  template <typename Source>
+  void append_join_side(const Source& source, std::string* line) const {
+    if (!whole) {
+      append_selected_fields(selected, source.record(), source.raw(), line);
+    } else if (keep_text || source.field_count() == static_cast<size_t>(columns)) {
+      line->append(source.raw());
+    } else {
+      append_adjusted(source.record(), line);
+    }
+  }
+  // The record's fields 1 to `columns`, joined by the side's separator.
+  void append_adjusted(const Record& record, std::string* line) const;
 };
 
 // The form of the lines of one run's join files.
@@ -45,15 +67,29 @@ struct JoinLineFormat {
 void write_join_header(const JoinLineFormat& format, long long header_records1,
                        long long header_records2, OutputFile& out);
 
-// Appends the join line of R1 (`record1`, read as `raw1`) and R2 with hint text `hint` to
-// `*line` (which is not cleared).
-void append_join_line(const JoinLineFormat& format, std::string_view hint, const Record& record1,
-                      std::string_view raw1, const Record& record2, std::string_view raw2,
-                      std::string* line);
+// Appends the join line of R1 and R2 with hint text `hint` to `*line` (which is not cleared).
+template <typename Source1, typename Source2>
+void append_join_line(const JoinLineFormat& format, std::string_view hint, const Source1& record1,
+                      const Source2& record2, std::string* line) {
+  format.sides[0].append_join_side(record1, line);
+  *line += format.separator;
+  if (format.hint) {
+    *line += hint;
+    *line += format.separator;
+  }
+  format.sides[1].append_join_side(record2, line);
+}
+// The part of a join line of R1 without partner behind side 1: the hint and side 2's columns
+// left empty.
+void append_missing_partner(const JoinLineFormat& format, std::string_view hint,
+                            std::string* line);
 // Appends the join line of R1 without partner: side 2's columns are empty.
+template <typename Source>
 void append_join_line_without_partner(const JoinLineFormat& format, std::string_view hint,
-                                      const Record& record1, std::string_view raw1,
-                                      std::string* line);
+                                      const Source& record1, std::string* line) {
+  format.sides[0].append_join_side(record1, line);
+  append_missing_partner(format, hint, line);
+}
 
 // The list `join2_option` with each item "0" expanded to "1,...,max_value" (file 2's whole
 // record as fields, so that they are written with file 1's separator).

@@ -162,10 +162,11 @@ TEST(JoinLinesTest, LineShapes) {
     std::string line = "kept:";
     if (c.record2) {
       SplitRecord record2(*c.record2);
-      append_join_line(c.format, c.hint, record1.record, c.record1.raw, record2.record,
-                       c.record2->raw, &line);
+      append_join_line(c.format, c.hint, RecordText{record1.record, c.record1.raw},
+                       RecordText{record2.record, c.record2->raw}, &line);
     } else {
-      append_join_line_without_partner(c.format, c.hint, record1.record, c.record1.raw, &line);
+      append_join_line_without_partner(c.format, c.hint, RecordText{record1.record, c.record1.raw},
+                                       &line);
     }
     EXPECT_EQ(visible(line), visible("kept:" + c.line)) << c.name;
   }

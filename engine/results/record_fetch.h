@@ -57,6 +57,10 @@ class RecordFetcher {
     if (!split_) split();
     return record_;
   }
+  // The number of fields of the record, counted without splitting it where it is not split yet.
+  size_t field_count() const {
+    return split_ ? record_.field_count() : count_fields(raw_view_, fs_);
+  }
   std::string_view raw() const { return raw_view_; }
   int file() const { return file_; }
 

@@ -375,10 +375,9 @@ class ValueJoinWriter : public ValueJoinFiles {
                    std::string* line) const {
     line->clear();
     if (input2 != nullptr) {
-      append_join_line(join_format_, hint, input1.record(), input1.raw(), input2->record(),
-                       input2->raw(), line);
+      append_join_line(join_format_, hint, input1, *input2, line);
     } else {
-      append_join_line_without_partner(join_format_, hint, input1.record(), input1.raw(), line);
+      append_join_line_without_partner(join_format_, hint, input1, line);
     }
   }
 
