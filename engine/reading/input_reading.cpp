@@ -74,12 +74,18 @@ struct RecordWork {
 // Reads the records from `start` (where a record starts; the reader stands there) that start
 // before `limit`: the first `header_records` are skipped, every other one gives its keys to
 // argv_process with its number within the stretch. `on_record` gets the offset behind each
-// record read and the records read so far.
-template <typename OnRecord>
+// record read and the records read so far. A plain key field with no condition and no debug
+// files is cut straight from the record, normalised and handed to take(key, number, offset)
+// (what argv_process would hand on).
+template <typename OnRecord, typename TakeKey>
 void read_stretch(RunState& state, RecordReader& reader, const RecordKeys& how,
                   KeyProcess& process, RecordWork& work, uint64_t start, uint64_t limit,
-                  uint64_t header_records, Stretch* stretch, OnRecord&& on_record) {
+                  uint64_t header_records, Stretch* stretch, OnRecord&& on_record,
+                  TakeKey&& take) {
   const Separator& fs = *how.fs;
+  const bool direct = how.leading_fields_only && fs.kind != Separator::Kind::kPattern &&
+                      process.condition.always_true() && !process.debug;
+  const size_t key_field = how.fieldsdefault.plain_field;
   char number_text[24];
   uint64_t fnr = 0;
   uint64_t lastftell = start;
@@ -88,7 +94,10 @@ void read_stretch(RunState& state, RecordReader& reader, const RecordKeys& how,
     if (process.readcontinue == kStop) break;
     ++fnr;
     if (fnr == 1 && start == 0 && remove_utf8bom(text)) lastftell = 3;
-    if (fnr > header_records) {
+    if (fnr > header_records && direct) {
+      take(normalise_key(process, leading_field(text, fs, key_field), &process.buffer), fnr,
+           lastftell);
+    } else if (fnr > header_records) {
       if (how.leading_fields_only) {
         work.record.assign_leading(text, fs, how.fieldsdefault.plain_field);
       } else {
@@ -173,6 +182,16 @@ struct Block {
   RecordReader reader;
   RecordWork work;
   KeyProcess process;
+
+  // Enters a key of the block's records into its index.
+  void add(std::string_view key, uint64_t record_number, uint64_t offset) {
+    if (index.add(key, record_number, offset)) {
+      key_offset_bytes += key.size() + decimal_digits(offset) + 4;
+    } else {
+      repeated.push_back({index.size(), record_number, offset, repeated_bytes.size(), key.size()});
+      repeated_bytes.append(key);
+    }
+  }
 };
 
 // Reads the block's records from `start` into its index, its own numbering, as if the file
@@ -194,11 +213,15 @@ void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t s
   block.checkpoints.clear();
   uint64_t next_checkpoint = start + kCheckpointBytes;
   read_stretch(state, block.reader, how, block.process, block.work, start, block.limit,
-               header_records, &block.stretch, [&](uint64_t offset, uint64_t records) {
+               header_records, &block.stretch,
+               [&](uint64_t offset, uint64_t records) {
                  if (offset >= next_checkpoint && offset < block.limit) {
                    block.checkpoints.push_back({offset, records});
                    next_checkpoint = offset + kCheckpointBytes;
                  }
+               },
+               [&block](std::string_view key, uint64_t record_number, uint64_t offset) {
+                 block.add(key, record_number, offset);
                });
   block.cut_short = read_end != UINT64_MAX && block.stretch.end >= read_end;
 }
@@ -228,13 +251,7 @@ bool read_in_blocks(RunState& state, int file, const RecordKeys& how, uint64_t s
     block->process = prepare_key_process(state, file);
     Block* b = block.get();
     b->process.sink = [b](std::string_view key, uint64_t record_number, uint64_t offset) {
-      if (b->index.add(key, record_number, offset)) {
-        b->key_offset_bytes += key.size() + decimal_digits(offset) + 4;
-      } else {
-        b->repeated.push_back(
-            {b->index.size(), record_number, offset, b->repeated_bytes.size(), key.size()});
-        b->repeated_bytes.append(key);
-      }
+      b->add(key, record_number, offset);
     };
     blocks.push_back(std::move(block));
   }
@@ -350,7 +367,10 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
     RecordWork work;
     read_stretch(state, reader, how, process, work, 0, std::numeric_limits<uint64_t>::max(),
                  headernumber, &read,
-                 [&progress](uint64_t offset, uint64_t) { progress.bytes_read(offset); });
+                 [&progress](uint64_t offset, uint64_t) { progress.bytes_read(offset); },
+                 [&](std::string_view key, uint64_t record_number, uint64_t offset) {
+                   take_key(state, process, key, record_number, offset);
+                 });
   }
   if (read.open_at_end) note_csv_issue(state, file);
   input.fnr = read.records;

@@ -50,7 +50,8 @@ KeyProcess prepare_key_process(RunState& state, int file) {
 
 std::string_view normalise_key(const KeyProcess& process, std::string_view key,
                                std::string* buffer) {
-  if (process.trim) key = trim(key);
+  // Trimming takes blanks off both ends: a key without one at either end stays as it is.
+  if (process.trim && !key.empty() && (key.front() == ' ' || key.back() == ' ')) key = trim(key);
   if (process.ltrim) key = ltrim(key);
   if (process.rtrim) key = rtrim(key);
   bool pad = static_cast<long long>(key.size()) < process.lpadzero;
@@ -77,10 +78,15 @@ void argv_process(RunState& state, KeyProcess& process, std::string_view key,
   if (process.debug_keys) process.original_keys->write_line(key);
   std::string_view normal = normalise_key(process, key, &process.buffer);
   if (process.debug_keys) process.adjusted_keys->write_line(normal);
+  take_key(state, process, normal, current.fnr, current.lastftell);
+}
+
+void take_key(RunState& state, const KeyProcess& process, std::string_view key,
+              uint64_t record_number, uint64_t offset) {
   if (process.sink) {
-    process.sink(normal, current.fnr, current.lastftell);
+    process.sink(key, record_number, offset);
   } else {
-    enter_key(state.sort, process.file, normal, current.fnr, current.lastftell);
+    enter_key(state.sort, process.file, key, record_number, offset);
   }
 }
 

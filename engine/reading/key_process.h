@@ -60,6 +60,10 @@ struct CurrentRecord {
 void argv_process(RunState& state, KeyProcess& process, std::string_view key,
                   const CurrentRecord& current);
 
+// An accepted key in normal form to the process's sink, or into the key index of its file.
+void take_key(RunState& state, const KeyProcess& process, std::string_view key,
+              uint64_t record_number, uint64_t offset);
+
 // The key in normal form; the result may view `key` or `*buffer`.
 std::string_view normalise_key(const KeyProcess& process, std::string_view key,
                                std::string* buffer);

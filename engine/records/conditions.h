@@ -35,6 +35,8 @@ class Condition {
 
   // One line describing the parsed form, e.g. "[1 == a OR] [2 ~ ^x AND]".
   std::string dump() const;
+  // True when every record passes ("0").
+  bool always_true() const { return always_true_; }
 
  private:
   friend bool conditiontrue(const Condition& condition, const Record& record, bool utf8,

@@ -215,31 +215,56 @@ void Record::assign(std::string_view text, const Separator& separator) {
   split_fields(text_, separator, &fields_);
 }
 
-void Record::assign_leading(std::string_view text, const Separator& separator, size_t count) {
-  text_ = text;
-  fields_.clear();
+namespace {
+
+// Calls each(field) for the first `count` fields of `text` split by a blank or one-character
+// separator, as split_fields finds them.
+template <typename Each>
+void for_leading_fields(std::string_view text, const Separator& separator, size_t count,
+                        Each&& each) {
   const char* p = text.data();
   const char* end = p + text.size();
   if (separator.kind == Separator::Kind::kWhiteSpace) {
-    while (fields_.size() < count) {
+    for (size_t n = 0; n < count; ++n) {
       while (p < end && is_white_space(*p)) ++p;
       if (p == end) break;
       const char* start = p;
       while (p < end && !is_white_space(*p)) ++p;
-      fields_.emplace_back(start, static_cast<size_t>(p - start));
+      each(std::string_view(start, static_cast<size_t>(p - start)));
     }
-  } else if (separator.kind == Separator::Kind::kCharacter) {
-    while (fields_.size() < count) {
+  } else {
+    for (size_t n = 0; n < count; ++n) {
       const void* hit =
           p == end ? nullptr : std::memchr(p, separator.character, static_cast<size_t>(end - p));
       const char* stop = hit == nullptr ? end : static_cast<const char*>(hit);
-      fields_.emplace_back(p, static_cast<size_t>(stop - p));
+      each(std::string_view(p, static_cast<size_t>(stop - p)));
       if (hit == nullptr) break;
       p = stop + 1;
     }
-  } else {
-    split_fields(text_, separator, &fields_);
   }
+}
+
+}  // namespace
+
+void Record::assign_leading(std::string_view text, const Separator& separator, size_t count) {
+  text_ = text;
+  fields_.clear();
+  if (separator.kind == Separator::Kind::kPattern) {
+    split_fields(text_, separator, &fields_);
+  } else {
+    for_leading_fields(text, separator, count,
+                       [this](std::string_view field) { fields_.push_back(field); });
+  }
+}
+
+std::string_view leading_field(std::string_view text, const Separator& separator, size_t number) {
+  if (number == 0) return text;
+  std::string_view found("");
+  size_t seen = 0;
+  for_leading_fields(text, separator, number, [&](std::string_view field) {
+    if (++seen == number) found = field;
+  });
+  return found;
 }
 
 std::string& Record::begin_rebuild() {

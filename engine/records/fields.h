@@ -45,6 +45,11 @@ void split_fields(std::string_view text, const Separator& separator,
 // fields costs no memory per field).
 size_t count_fields(std::string_view text, const Separator& separator);
 
+// Field `number` of `text` (0: the whole text; "" beyond the last field) for a blank or
+// one-character separator, without splitting off the others: what Record::field(number) gives
+// after assign_leading(text, separator, number).
+std::string_view leading_field(std::string_view text, const Separator& separator, size_t number);
+
 // The current record of a file with its fields 1..N; field 0 is the whole record.
 class Record {
  public:

@@ -183,6 +183,10 @@ TEST(RecordTest, LeadingFieldsAgreeWithAFullSplit) {
           EXPECT_EQ(leading.field(i), full.field(i))
               << "fs " << fs << ", text \"" << text << "\", count " << count << ", field " << i;
         }
+        if (separator.kind != Separator::Kind::kPattern) {
+          EXPECT_EQ(leading_field(text, separator, count), full.field(count))
+              << "fs " << fs << ", text \"" << text << "\", field " << count;
+        }
         EXPECT_LE(leading.field_count(), std::max(count, full.field_count()));
       }
     }
