@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
@@ -205,46 +208,111 @@ size_t first_not_below(const KeyIndex& index, std::string_view key) {
   return low;
 }
 
-// Walks the two sorted indexes in parts side by side where the hooks can be split (after
+// What a walk in parts reads of one file: a sorted index in memory, cut at entries.
+class IndexParts {
+ public:
+  using Cut = size_t;
+  using Stream = MemoryKeyStream;
+  IndexParts(const KeyIndex& keys, size_t slots) : keys_(keys), streams_(slots) {}
+
+  size_t entries() const { return keys_.size(); }
+  // Keys at `parts` - 1 even distances, appended to `keys`.
+  void sample(size_t parts, std::vector<std::string>* keys) const {
+    if (keys_.empty()) return;
+    for (size_t p = 1; p < parts; ++p) keys->emplace_back(keys_.key(keys_.size() * p / parts));
+  }
+  Cut begin() const { return 0; }
+  Cut end() const { return keys_.size(); }
+  Cut not_below(std::string_view key) const { return first_not_below(keys_, key); }
+  static Cut later(const Cut& a, const Cut& b) { return std::max(a, b); }
+  // The stream of slot `slot` over the entries [from, to).
+  Stream& stream(size_t slot, const Cut& from, const Cut& to) {
+    streams_[slot].emplace(keys_, from, to);
+    return *streams_[slot];
+  }
+
+ private:
+  const KeyIndex& keys_;
+  std::vector<std::optional<MemoryKeyStream>> streams_;
+};
+
+// What a walk in parts reads of one file on the merge path: the inputs of its last merge held
+// whole, cut at a position in each.
+class MergedParts {
+ public:
+  using Cut = std::vector<uint64_t>;
+  using Stream = MergingKeyStream;
+  MergedParts(const MergeInputs& inputs, uint64_t entries, size_t slots)
+      : inputs_(inputs), entries_(entries), streams_(slots) {}
+
+  size_t entries() const { return static_cast<size_t>(entries_); }
+  void sample(size_t parts, std::vector<std::string>* keys) const { inputs_.sample(parts, keys); }
+  Cut begin() const { return Cut(inputs_.size(), 0); }
+  Cut end() const { return inputs_.ends(); }
+  Cut not_below(std::string_view key) const { return inputs_.not_below(key); }
+  static Cut later(const Cut& a, const Cut& b) {
+    Cut cut(a.size());
+    for (size_t i = 0; i < a.size(); ++i) cut[i] = std::max(a[i], b[i]);
+    return cut;
+  }
+  Stream& stream(size_t slot, const Cut& from, const Cut& to) {
+    if (!streams_[slot]) streams_[slot] = std::make_unique<MergingKeyStream>(inputs_);
+    streams_[slot]->restrict(from, to);
+    return *streams_[slot];
+  }
+
+ private:
+  const MergeInputs& inputs_;
+  uint64_t entries_;  // about as many as the records read
+  std::vector<std::unique_ptr<MergingKeyStream>> streams_;
+};
+
+// The slots of a walk in parts: the parts being walked and those waiting to be written.
+size_t walk_slots() { return 2 * size_t{worker_threads()}; }
+
+// Whether a walk may go in parts: on several threads, without debug files, over enough keys.
+bool may_walk_in_parts(const RunState& state, uint64_t entries) {
+  constexpr uint64_t kSideBySideFrom = uint64_t{1} << 18;
+  return worker_threads() >= 2 && state.debug == 0 && entries >= kSideBySideFrom;
+}
+
+// Walks the two sorted sources in parts side by side where the hooks can be split (after
 // hooks.begin()): the keys are cut at the same keys in both (a run of equal keys never
 // straddles a cut), each part's key-file lines are made aside and its hooks are a part of
 // them, and the parts are written and handed back in key order, a few at a time, so that the
 // files are those of one walk. False when the walk should go as one.
-bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& keys2,
-                       ComparisonHooks& hooks) {
-  constexpr size_t kSideBySideFrom = size_t{1} << 18;
+template <typename Parts1, typename Parts2>
+bool walk_in_parts(RunState& state, Parts1& keys1, Parts2& keys2, ComparisonHooks& hooks) {
   const unsigned threads = worker_threads();
-  if (threads < 2 || state.debug != 0 || keys1.size() + keys2.size() < kSideBySideFrom) {
-    return false;
-  }
   // A hook part for every part of the keys, if the hooks can be split (begin() was called).
   // Parts of at most about kKeysPerPart entries, so that what a part makes aside stays small.
   constexpr size_t kKeysPerPart = size_t{1} << 16;
   const size_t parts =
-      std::max<size_t>(size_t{threads} * 8, (keys1.size() + keys2.size()) / kKeysPerPart);
+      std::max<size_t>(size_t{threads} * 8, (keys1.entries() + keys2.entries()) / kKeysPerPart);
   std::vector<std::unique_ptr<ComparisonHooks>> hook_parts(parts);
   for (auto& part : hook_parts) {
     if (!(part = hooks.part())) return false;
   }
-  // Cuts at keys taken from both indexes at even distances, every other one of them in key
-  // order, so that no part holds much more than its share of either.
-  std::vector<std::string_view> candidates;
-  for (const KeyIndex* keys : {&keys1, &keys2}) {
-    if (keys->empty()) continue;
-    for (size_t p = 1; p < parts; ++p) candidates.push_back(keys->key(keys->size() * p / parts));
-  }
+  // Cuts at keys taken from both at even distances, every other one of them in key order, so
+  // that no part holds much more than its share of either.
+  std::vector<std::string> candidates;
+  keys1.sample(parts, &candidates);
+  keys2.sample(parts, &candidates);
+  if (candidates.empty()) candidates.emplace_back();
   std::sort(candidates.begin(), candidates.end(),
-            [](std::string_view a, std::string_view b) { return byte_order_compare(a, b) < 0; });
-  std::vector<size_t> cut1(parts + 1), cut2(parts + 1);
-  cut1[0] = cut2[0] = 0;
-  cut1[parts] = keys1.size();
-  cut2[parts] = keys2.size();
+            [](const std::string& a, const std::string& b) { return byte_order_compare(a, b) < 0; });
+  std::vector<typename Parts1::Cut> cut1(parts + 1);
+  std::vector<typename Parts2::Cut> cut2(parts + 1);
+  cut1[0] = keys1.begin();
+  cut2[0] = keys2.begin();
+  cut1[parts] = keys1.end();
+  cut2[parts] = keys2.end();
   const size_t step = candidates.size() / parts + 1;
   for (size_t p = 1; p < parts; ++p) {
     const size_t c = std::min(candidates.size() - 1, p * step - 1);
-    std::string_view key = candidates[c];
-    cut1[p] = std::max(cut1[p - 1], first_not_below(keys1, key));
-    cut2[p] = std::max(cut2[p - 1], first_not_below(keys2, key));
+    const std::string& key = candidates[c];
+    cut1[p] = Parts1::later(cut1[p - 1], keys1.not_below(key));
+    cut2[p] = Parts2::later(cut2[p - 1], keys2.not_below(key));
   }
   KeyFiles files(state);
   OutputFile* outputs[KeyLines::kFiles] = {
@@ -258,15 +326,15 @@ bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& k
       &state.counters.key_only_in_file1_counter, &state.counters.key_only_in_file2_counter,
       &state.counters.key_file1_duplicates_counter, &state.counters.key_file2_duplicates_counter};
   // A round of parts is written while the next is walked.
-  std::vector<KeyLines> lines(2 * size_t{threads});
+  std::vector<KeyLines> lines(walk_slots());
   pieces_in_order(
       parts, lines.size(),
       [&](size_t p, size_t slot) {
         lines[slot].clear();
-        MemoryKeyStream stream1(keys1, cut1[p], cut1[p + 1]);
-        MemoryKeyStream stream2(keys2, cut2[p], cut2[p + 1]);
-        ComparisonWalk<MemoryKeyStream, MemoryKeyStream, KeyLines>(stream1, stream2, lines[slot],
-                                                                   *hook_parts[p])
+        auto& stream1 = keys1.stream(slot, cut1[p], cut1[p + 1]);
+        auto& stream2 = keys2.stream(slot, cut2[p], cut2[p + 1]);
+        ComparisonWalk<typename Parts1::Stream, typename Parts2::Stream, KeyLines>(
+            stream1, stream2, lines[slot], *hook_parts[p])
             .run();
       },
       [&](size_t p, size_t slot) {
@@ -281,6 +349,14 @@ bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& k
   hooks.end();
   files.close();
   return true;
+}
+
+// The walk in parts over two sorted indexes in memory.
+bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& keys2,
+                       ComparisonHooks& hooks) {
+  if (!may_walk_in_parts(state, keys1.size() + keys2.size())) return false;
+  IndexParts parts1(keys1, walk_slots()), parts2(keys2, walk_slots());
+  return walk_in_parts(state, parts1, parts2, hooks);
 }
 
 }  // namespace
@@ -399,8 +475,19 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   // Without chunk files the merged streams are the held indexes themselves (an index holds
   // no entry twice).
   hooks.begin(ComparisonPath::kMerge);
-  if (!(last1.empty() && last2.empty() &&
-        walk_side_by_side(state, sort.KEY1_KEYS, sort.KEY2_KEYS, hooks))) {
+  bool walked = last1.empty() && last2.empty() &&
+                walk_side_by_side(state, sort.KEY1_KEYS, sort.KEY2_KEYS, hooks);
+  if (!walked && may_walk_in_parts(state, state.input1.fnr + state.input2.fnr)) {
+    // The last merges read in parts side by side, from their inputs held whole.
+    MergeInputs inputs1, inputs2;
+    if (inputs1.hold(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1) &&
+        inputs2.hold(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2)) {
+      MergedParts parts1(inputs1, state.input1.fnr, walk_slots());
+      MergedParts parts2(inputs2, state.input2.fnr, walk_slots());
+      walked = walk_in_parts(state, parts1, parts2, hooks);
+    }
+  }
+  if (!walked) {
     MergingKeyStream stream1(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1);
     MergingKeyStream stream2(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2);
     run_walk(state, stream1, stream2, hooks);

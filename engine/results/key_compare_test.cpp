@@ -373,34 +373,49 @@ TEST_F(KeyCompareTest, PartsWalkedSideBySideWriteTheFilesOfOneWalk) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     std::string key = std::to_string((seed >> 33) % pool);
     key.insert(key.begin(), 'k');
+    // Some keys hold a line feed or carriage return (escaped in chunk files, where a part's
+    // cut must still fall between lines).
+    static const char* const kEnds[] = {"", "\r", "\n", "\r\n"};
+    if ((seed >> 33) % 50 == 0) key += kEnds[(seed >> 40) % 4];
     return key;
   };
   for (uint64_t r = 1; r <= 200000; ++r) keys1.push_back({next_key(150000), r});
   for (uint64_t r = 1; r <= 150000; ++r) keys2.push_back({next_key(300000), r});
-  for (uint64_t limit : {kMaxKeysInMemory, uint64_t{1000}}) {
+  // In memory, on the merge path with both indexes held, and with chunk files written (the
+  // last merges then read in parts).
+  struct Budget {
+    uint64_t bytes;
+    uint64_t limit;
+  };
+  const Budget budgets[] = {{1ull << 30, kMaxKeysInMemory}, {1ull << 30, 1000}, {1u << 20, kMaxKeysInMemory}};
+  for (const Budget& budget : budgets) {
     set_worker_threads(1);
-    Outcome one = run(keys1, keys2, 1ull << 30, false, "0", limit, true);
+    Outcome one = run(keys1, keys2, budget.bytes, false, "0", budget.limit, true);
     set_worker_threads(4);
-    Outcome several = run(keys1, keys2, 1ull << 30, false, "0", limit, true);
+    Outcome several = run(keys1, keys2, budget.bytes, false, "0", budget.limit, true);
     set_worker_threads(0);
-    EXPECT_EQ(several.files, one.files) << "limit " << limit;
-    EXPECT_EQ(several.names, one.names) << "limit " << limit;
+    EXPECT_EQ(several.files, one.files) << "budget " << budget.bytes << " limit " << budget.limit;
+    EXPECT_EQ(several.names, one.names) << "budget " << budget.bytes << " limit " << budget.limit;
   }
   // Hooks that split: each part's calls are those of one walk over its keys, taken in order
   // (with pairs; runs of equal keys in both files); hooks that do not split see one walk.
   keys1.resize(150000);
-  for (uint64_t limit : {kMaxKeysInMemory, uint64_t{1000}}) {
+  for (const Budget& budget : budgets) {
     for (bool splits : {true, false}) {
       set_worker_threads(1);
-      Outcome one = run(keys1, keys2, 1ull << 30, true, "0", limit, false, splits);
+      Outcome one = run(keys1, keys2, budget.bytes, true, "0", budget.limit, false, splits);
       set_worker_threads(4);
-      Outcome several = run(keys1, keys2, 1ull << 30, true, "0", limit, false, splits);
+      Outcome several = run(keys1, keys2, budget.bytes, true, "0", budget.limit, false, splits);
       set_worker_threads(0);
-      EXPECT_EQ(several.files, one.files) << splits << " limit " << limit;
-      EXPECT_TRUE(several.log == one.log) << splits << " limit " << limit;
+      const std::string what = std::to_string(splits) + " budget " + std::to_string(budget.bytes) +
+                               " limit " + std::to_string(budget.limit);
+      EXPECT_EQ(several.files, one.files) << what;
+      EXPECT_TRUE(several.log == one.log) << what;
       EXPECT_EQ(several.path, one.path);
-      EXPECT_EQ(one.path, limit == 1000 ? ComparisonPath::kMerge : ComparisonPath::kInMemory);
-      EXPECT_EQ(several.parts_taken, splits ? 32 : 0) << "limit " << limit;
+      EXPECT_EQ(one.path, budget.limit == 1000 || budget.bytes < (1u << 30)
+                              ? ComparisonPath::kMerge
+                              : ComparisonPath::kInMemory);
+      EXPECT_EQ(several.parts_taken, splits ? 32 : 0) << what;
     }
   }
 }

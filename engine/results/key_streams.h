@@ -78,6 +78,33 @@ class MergedFileKeyStream {
   std::string previous_key_;
 };
 
+// The inputs of a merged order (see MergingKeyStream) held whole in memory, the chunk files
+// mapped, so that the order can be cut at keys and read in parts by several streams at once.
+// A position in an input is the start offset of a line of a file, or an entry of the index.
+class MergeInputs {
+ public:
+  // False, with nothing held, when a file cannot be opened or mapped whole. `held` as for
+  // MergingKeyStream.
+  bool hold(const std::vector<std::string>& files, const KeyIndex* held, size_t held_slot);
+  size_t size() const { return inputs_.size(); }
+  // From every input, the keys at `count` - 1 even distances within it, appended to `keys`.
+  void sample(size_t count, std::vector<std::string>* keys) const;
+  // For every input, the position of its first line or entry whose key is not below `key`.
+  std::vector<uint64_t> not_below(std::string_view key) const;
+  // For every input, the position behind its last line or entry.
+  std::vector<uint64_t> ends() const;
+
+ private:
+  friend class MergingKeyStream;
+  struct Input {
+    std::unique_ptr<SortKeyLineReader> file;  // a chunk file held whole, or
+    const KeyIndex* index = nullptr;          // the index held in memory
+  };
+  // The line start at or after `offset` in file bytes `bytes` (its size where none is).
+  static uint64_t line_start_from(std::string_view bytes, uint64_t offset);
+  std::vector<Input> inputs_;
+};
+
 // The merged order of up to ten sorted inputs, read as they are merged (the last merge of a
 // series, made while the comparison reads it instead of written to a file first). An input is
 // a chunk file or the sorted key index that stayed in memory at the end of its file (the chunk
@@ -93,6 +120,12 @@ class MergingKeyStream {
   // input at slot `held_slot` (0 for the first); it must be sorted and outlive the stream.
   explicit MergingKeyStream(const std::vector<std::string>& files, const KeyIndex* held = nullptr,
                             size_t held_slot = 0);
+  // Reads the inputs `inputs` holds (which must outlive the stream), once restrict() has said
+  // which part of each.
+  explicit MergingKeyStream(const MergeInputs& inputs);
+  // From now on the stream is the merged order of input i's positions [begin[i], end[i]), read
+  // from its start (a run of equal keys must not straddle a limit).
+  void restrict(const std::vector<uint64_t>& begin, const std::vector<uint64_t>& end);
 
   bool has() const { return current_ != nullptr; }
   std::string_view key() const { return current_->key; }
@@ -111,6 +144,7 @@ class MergingKeyStream {
     SortKeyLine line;
     const KeyIndex* index = nullptr;
     size_t entry = 0;  // the index entry held
+    uint64_t end = UINT64_MAX;  // the position behind the last one read
     bool held = false;
     // The line or entry held.
     std::string_view key;

@@ -1,11 +1,14 @@
 #include "engine/sort/key_store.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
+#include "engine/common/parallel.h"
 #include "engine/sort/sort_key_line.h"
 #include "engine/sort/sort_state.h"
 
@@ -184,19 +187,26 @@ void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem
   index.sort();
   ++filecounter;
   OutputFile chunk(chunk_file_name(stem, filecounter));
-  std::string lines;
-  for (size_t i = 0; i < index.size(); ++i) {
-    if (nodups && i > 0 && index.record_number(i) == index.record_number(i - 1) &&
-        index.same_key(i, i - 1)) {
-      continue;
-    }
-    append_sort_key_line(&lines, index.record_number(i), index.offset(i), index.key(i));
-    if (lines.size() >= (1 << 20)) {
-      chunk.write_raw(lines);
-      lines.clear();
-    }
-  }
-  chunk.write_raw(lines);
+  // The lines are made in pieces of the index on several threads and written in order.
+  constexpr size_t kEntriesPerPiece = size_t{1} << 15;
+  const size_t pieces = (index.size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
+  const unsigned threads = worker_threads();
+  std::vector<std::string> lines(threads > 1 ? 2 * size_t{threads} : 1);
+  pieces_in_order(
+      pieces, lines.size(),
+      [&](size_t piece, size_t slot) {
+        std::string& text = lines[slot];
+        text.clear();
+        const size_t end = std::min(index.size(), (piece + 1) * kEntriesPerPiece);
+        for (size_t i = piece * kEntriesPerPiece; i < end; ++i) {
+          if (nodups && i > 0 && index.record_number(i) == index.record_number(i - 1) &&
+              index.same_key(i, i - 1)) {
+            continue;
+          }
+          append_sort_key_line(&text, index.record_number(i), index.offset(i), index.key(i));
+        }
+      },
+      [&](size_t, size_t slot) { chunk.write_raw(lines[slot]); }, threads);
   chunk.close();
 }
 

@@ -145,4 +145,16 @@ void SortKeyLineReader::seek(uint64_t offset) {
   block_.seek(offset);
 }
 
+bool SortKeyLineReader::hold_whole_file() {
+  scanned_ = 0;
+  line_start_ = 0;
+  return block_.hold_whole_file(0, false);
+}
+
+void SortKeyLineReader::view_whole_file_of(const SortKeyLineReader& holder) {
+  scanned_ = 0;
+  line_start_ = 0;
+  block_.view_whole_file_of(holder.block_);
+}
+
 }  // namespace morvane

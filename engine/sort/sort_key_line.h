@@ -58,6 +58,14 @@ class SortKeyLineReader {
   uint64_t line_start() const { return line_start_; }
   // The next line read starts at `offset` (a value of position() or line_start()).
   void seek(uint64_t offset);
+  // After open(): holds the whole file mapped into memory; false (the file read as before) when
+  // it cannot be mapped.
+  bool hold_whole_file();
+  // Reads the bytes that `holder` holds whole (it must hold them as long as this one reads);
+  // nothing is opened of its own.
+  void view_whole_file_of(const SortKeyLineReader& holder);
+  // The whole file, where it is held whole.
+  std::string_view whole_file() const { return std::string_view(block_.data(), block_.end()); }
 
  private:
   BlockBuffer block_;

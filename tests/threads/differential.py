@@ -154,7 +154,9 @@ def main():
                                 for i in range(1100000)))
         # The walk in memory goes in parts side by side with value and join files too (with
         # two keys a record, one record's marks are set from two parts).
-        for extra in ([], ["--largefiles=20"], ["--join=1"],
+        # On the merge path the last merges are read in parts side by side as well.
+        for extra in ([], ["--largefiles=20"], ["--largefiles=5"], ["--join=1", "--largefiles=5"],
+                      ["--join=1"],
                       ["--value=1", "--joinleft=1", "--key=0:split,`,,1-2"],
                       ["--join=1", "--join_ofd=1", "--key=0:split,`,,1-2"]):
             ok &= compare(engine, work, ["a.txt", "b.txt"], ["a.txt", "b.txt", "--fs=,"] + extra,
