@@ -32,7 +32,6 @@ struct RecordKeys {
   bool csv = false;
   // A key that is one field, with no condition and no CSV, needs only the fields up to it.
   bool leading_fields_only = false;
-  bool has_condition = false;
 };
 
 RecordKeys record_keys_of(RunState& state, int file) {
@@ -47,10 +46,7 @@ RecordKeys record_keys_of(RunState& state, int file) {
   }
   how.not_conuni = !(state.option_is("--conuni", "1") || key_text_has_split(key_text));
   how.csv = input.csv;
-  // No condition option at all means no condition.
   const std::string condition_key = "--condition" + n;
-  how.has_condition =
-      state.OPTION_VALUES.has(condition_key) && !state.option_is(condition_key, "0");
   how.leading_fields_only = !how.csv && !how.line_no_key && how.fieldsdefault.plain &&
                             state.option_is(condition_key, "0");
   return how;
@@ -357,7 +353,8 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   // record-number key or condition, no debug files, no chunk files kept for inspection.
   const unsigned threads = worker_threads();
   const uint64_t fixed = fixed_block_bytes();
-  const bool in_blocks = threads > 1 && !sink && !how.line_no_key && !how.has_condition &&
+  const bool in_blocks = threads > 1 && !sink && !how.line_no_key &&
+                         !process.condition.uses_record_numbers() &&
                          !process.debug && state.sort.hold_last_chunk && size_at_open > 0 &&
                          static_cast<uint64_t>(size_at_open) > (fixed != 0 ? fixed : 2 * kSmallestBlock);
   Stretch read;

@@ -37,6 +37,14 @@ class Condition {
   std::string dump() const;
   // True when every record passes ("0").
   bool always_true() const { return always_true_; }
+  // True when a test looks at the record number (whether a record passes then depends on the
+  // records before it).
+  bool uses_record_numbers() const {
+    for (const Test& test : tests_) {
+      if (test.line_number) return true;
+    }
+    return false;
+  }
 
  private:
   friend bool conditiontrue(const Condition& condition, const Record& record, bool utf8,

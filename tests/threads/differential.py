@@ -52,6 +52,10 @@ OPTION_SETS = [
     ["--value=1", "--key=2"],
     ["--difa=1"],
     ["--key=1:prefix,2"],
+    # Conditions on fields are checked in the blocks; a record-number condition reads in turn.
+    ["--condition1=2:~:^[a-m]", "--join=1"],
+    ["--condition2=2:!=:x y:OR:3:==:10", "--value=1"],
+    ["--condition1=line_no1:gt:3"],
 ]
 
 
