@@ -10,7 +10,7 @@ bool BlockBuffer::open(const std::string& path) {
   if (!file_.open(path)) return false;
   // A small file (a chunk of a few keys) gets a buffer of its size, not a whole block.
   const size_t wanted = static_cast<size_t>(
-      std::min<uint64_t>(kBlockSize, std::max<uint64_t>(file_.size() + 1, kSeekReadSize)));
+      std::min<uint64_t>(block_size_, std::max<uint64_t>(file_.size() + 1, kSeekReadSize)));
   if (capacity_ < wanted) grow(wanted);
   return true;
 }
@@ -19,7 +19,7 @@ void BlockBuffer::close() {
   file_.close();
   mapped_ = nullptr;
   begin_ = end_ = 0;
-  read_size_ = kBlockSize;
+  read_size_ = block_size_;
   offset_ = 0;
   eof_ = false;
 }
@@ -38,7 +38,7 @@ bool BlockBuffer::fill() {
   const uint64_t at = offset_ + end_;
   if (read_end_ != UINT64_MAX) wanted = at >= read_end_ ? 0 : std::min<uint64_t>(wanted, read_end_ - at);
   size_t n = wanted == 0 ? 0 : file_.read(buffer_.get() + end_, wanted);
-  read_size_ = kBlockSize;
+  read_size_ = block_size_;
   if (n == 0) {
     eof_ = true;
     return false;
@@ -81,7 +81,7 @@ bool BlockBuffer::hold_whole_file(uint64_t size_hint, bool may_read) {
   offset_ = 0;
   begin_ = end_ = 0;
   eof_ = true;
-  read_size_ = kBlockSize;
+  read_size_ = block_size_;
   uint64_t size = 0;
   mapped_ = file_.map_whole(&size);
   if (mapped_ != nullptr) {

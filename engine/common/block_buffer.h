@@ -22,8 +22,13 @@ class BlockBuffer {
   // its offset needs few of them; the fills after it read whole blocks again.
   static constexpr size_t kSeekReadSize = 1 << 9;
 
+  // Reads at most `bytes` at a time from now on (kBlockSize unless set; before open()), for
+  // readers of which many are open at once.
+  void set_block_size(size_t bytes) { block_size_ = read_size_ = bytes; }
   // False when the file cannot be opened. The buffer is allocated by the first open.
   bool open(const std::string& path);
+  // The size of the open file.
+  uint64_t file_size() const { return file_.size(); }
   // Closes the file and forgets the bytes read.
   void close();
   bool is_open() const { return file_.is_open(); }
@@ -77,6 +82,7 @@ class BlockBuffer {
   size_t end_ = 0;                // end of the bytes read
   uint64_t offset_ = 0;           // file offset of buffer_[0]
   bool eof_ = false;
+  size_t block_size_ = kBlockSize;
   size_t read_size_ = kBlockSize;  // the most the next fill() reads
   uint64_t read_end_ = UINT64_MAX;  // fill() reads nothing from this offset on
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/errors.h"
 #include "engine/common/host.h"
 #include "engine/common/numbers.h"
 #include "engine/common/output.h"
@@ -213,7 +214,11 @@ class IndexParts {
  public:
   using Cut = size_t;
   using Stream = MemoryKeyStream;
-  IndexParts(const KeyIndex& keys, size_t slots) : keys_(keys), streams_(slots) {}
+  explicit IndexParts(const KeyIndex& keys) : keys_(keys) {}
+  bool prepare(size_t slots) {
+    streams_.resize(slots);
+    return true;
+  }
 
   size_t entries() const { return keys_.size(); }
   // Keys at `parts` - 1 even distances, appended to `keys`.
@@ -242,27 +247,35 @@ class MergedParts {
  public:
   using Cut = std::vector<uint64_t>;
   using Stream = MergingKeyStream;
-  MergedParts(const MergeInputs& inputs, uint64_t entries, size_t slots)
-      : inputs_(inputs), entries_(entries), streams_(slots) {}
+  MergedParts(MergeInputs& inputs, uint64_t entries) : inputs_(inputs), entries_(entries) {}
+  // The streams of the slots, each with readers of its own; false when they cannot all be had
+  // (too few descriptors).
+  bool prepare(size_t slots) {
+    try {
+      while (streams_.size() < slots) streams_.push_back(std::make_unique<MergingKeyStream>(inputs_));
+    } catch (const HostFailure&) {
+      return false;
+    }
+    return true;
+  }
 
   size_t entries() const { return static_cast<size_t>(entries_); }
-  void sample(size_t parts, std::vector<std::string>* keys) const { inputs_.sample(parts, keys); }
+  void sample(size_t parts, std::vector<std::string>* keys) { inputs_.sample(parts, keys); }
   Cut begin() const { return Cut(inputs_.size(), 0); }
   Cut end() const { return inputs_.ends(); }
-  Cut not_below(std::string_view key) const { return inputs_.not_below(key); }
+  Cut not_below(std::string_view key) { return inputs_.not_below(key); }
   static Cut later(const Cut& a, const Cut& b) {
     Cut cut(a.size());
     for (size_t i = 0; i < a.size(); ++i) cut[i] = std::max(a[i], b[i]);
     return cut;
   }
   Stream& stream(size_t slot, const Cut& from, const Cut& to) {
-    if (!streams_[slot]) streams_[slot] = std::make_unique<MergingKeyStream>(inputs_);
     streams_[slot]->restrict(from, to);
     return *streams_[slot];
   }
 
  private:
-  const MergeInputs& inputs_;
+  MergeInputs& inputs_;
   uint64_t entries_;  // about as many as the records read
   std::vector<std::unique_ptr<MergingKeyStream>> streams_;
 };
@@ -282,8 +295,10 @@ bool may_walk_in_parts(const RunState& state, uint64_t entries) {
 // them, and the parts are written and handed back in key order, a few at a time, so that the
 // files are those of one walk. False when the walk should go as one.
 template <typename Parts1, typename Parts2>
-bool walk_in_parts(RunState& state, Parts1& keys1, Parts2& keys2, ComparisonHooks& hooks) {
+bool walk_in_parts(RunState& state, Parts1& keys1, Parts2& keys2, size_t slots,
+                   ComparisonHooks& hooks) {
   const unsigned threads = worker_threads();
+  if (!keys1.prepare(slots) || !keys2.prepare(slots)) return false;
   // A hook part for every part of the keys, if the hooks can be split (begin() was called).
   // Parts of at most about kKeysPerPart entries, so that what a part makes aside stays small.
   constexpr size_t kKeysPerPart = size_t{1} << 16;
@@ -326,7 +341,7 @@ bool walk_in_parts(RunState& state, Parts1& keys1, Parts2& keys2, ComparisonHook
       &state.counters.key_only_in_file1_counter, &state.counters.key_only_in_file2_counter,
       &state.counters.key_file1_duplicates_counter, &state.counters.key_file2_duplicates_counter};
   // A round of parts is written while the next is walked.
-  std::vector<KeyLines> lines(walk_slots());
+  std::vector<KeyLines> lines(slots);
   pieces_in_order(
       parts, lines.size(),
       [&](size_t p, size_t slot) {
@@ -355,8 +370,8 @@ bool walk_in_parts(RunState& state, Parts1& keys1, Parts2& keys2, ComparisonHook
 bool walk_side_by_side(RunState& state, const KeyIndex& keys1, const KeyIndex& keys2,
                        ComparisonHooks& hooks) {
   if (!may_walk_in_parts(state, keys1.size() + keys2.size())) return false;
-  IndexParts parts1(keys1, walk_slots()), parts2(keys2, walk_slots());
-  return walk_in_parts(state, parts1, parts2, hooks);
+  IndexParts parts1(keys1), parts2(keys2);
+  return walk_in_parts(state, parts1, parts2, walk_slots(), hooks);
 }
 
 }  // namespace
@@ -478,13 +493,16 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   bool walked = last1.empty() && last2.empty() &&
                 walk_side_by_side(state, sort.KEY1_KEYS, sort.KEY2_KEYS, hooks);
   if (!walked && may_walk_in_parts(state, state.input1.fnr + state.input2.fnr)) {
-    // The last merges read in parts side by side, from their inputs held whole.
+    // The last merges read in parts side by side.
+    // Each slot reads every input through a reader of its own: a few slots at most.
+    constexpr size_t kMostMergedSlots = 16;
     MergeInputs inputs1, inputs2;
-    if (inputs1.hold(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1) &&
-        inputs2.hold(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2)) {
-      MergedParts parts1(inputs1, state.input1.fnr, walk_slots());
-      MergedParts parts2(inputs2, state.input2.fnr, walk_slots());
-      walked = walk_in_parts(state, parts1, parts2, hooks);
+    if (inputs1.open(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1) &&
+        inputs2.open(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2)) {
+      MergedParts parts1(inputs1, state.input1.fnr);
+      MergedParts parts2(inputs2, state.input2.fnr);
+      walked = walk_in_parts(state, parts1, parts2, std::min(walk_slots(), kMostMergedSlots),
+                             hooks);
     }
   }
   if (!walked) {

@@ -77,12 +77,22 @@ MergingKeyStream::MergingKeyStream(const std::vector<std::string>& files, const 
   choose();
 }
 
+namespace {
+// The buffer of a reader of a part of a chunk file: many are open at once.
+constexpr size_t kPartReadBytes = size_t{64} << 10;
+// The buffer of a reader that looks for the cuts: it reads a line here and there.
+constexpr size_t kProbeReadBytes = size_t{4} << 10;
+}  // namespace
+
 MergingKeyStream::MergingKeyStream(const MergeInputs& inputs) {
   for (const MergeInputs::Input& from : inputs.inputs_) {
     auto input = std::make_unique<Input>();
-    if (from.file) {
+    if (from.index == nullptr) {
       input->reader = std::make_unique<SortKeyLineReader>();
-      input->reader->view_whole_file_of(*from.file);
+      input->reader->set_block_size(kPartReadBytes);
+      if (!input->reader->open(from.path)) {
+        throw HostFailure("cannot open " + from.path + ": " + host::last_error_text());
+      }
     } else {
       input->index = from.index;
     }
@@ -99,7 +109,7 @@ void MergingKeyStream::restrict(const std::vector<uint64_t>& begin,
   choose();
 }
 
-bool MergeInputs::hold(const std::vector<std::string>& files, const KeyIndex* held,
+bool MergeInputs::open(const std::vector<std::string>& files, const KeyIndex* held,
                        size_t held_slot) {
   inputs_.clear();
   for (size_t slot = 0, file = 0; file < files.size() || (held != nullptr && slot == held_slot);
@@ -108,42 +118,27 @@ bool MergeInputs::hold(const std::vector<std::string>& files, const KeyIndex* he
     if (held != nullptr && slot == held_slot) {
       input.index = held;
     } else {
-      input.file = std::make_unique<SortKeyLineReader>();
-      if (!input.file->open(files[file]) || !input.file->hold_whole_file()) {
+      input.path = files[file++];
+      input.probe = std::make_unique<SortKeyLineReader>();
+      input.probe->set_block_size(kProbeReadBytes);
+      if (!input.probe->open(input.path)) {
         inputs_.clear();
         return false;
       }
-      ++file;
     }
     inputs_.push_back(std::move(input));
   }
   return true;
 }
 
-uint64_t MergeInputs::line_start_from(std::string_view bytes, uint64_t offset) {
-  if (offset == 0) return 0;
-  // A line starts behind CR LF (which never occurs inside a line).
-  size_t found = bytes.find("\r\n", offset >= 2 ? offset - 2 : 0);
-  return found == std::string_view::npos ? bytes.size() : found + 2;
+std::string_view MergeInputs::key_from(Input& input, uint64_t offset, uint64_t* start) {
+  *start = input.probe->seek_line_from(offset);
+  if (!input.probe->next(&line_)) return std::string_view();
+  return line_.key;
 }
 
-namespace {
-
-// The key of the line that starts at `start` in `bytes` (the views may point into `*line`).
-std::string_view key_of_line(std::string_view bytes, uint64_t start, SortKeyLine* line) {
-  size_t end = bytes.find("\r\n", start);
-  end = end == std::string_view::npos ? bytes.size() : end + 2;
-  if (!parse_sort_key_line(bytes.substr(start, end - start), line)) {
-    throw HostFailure("damaged line in a chunk file at offset " + std::to_string(start));
-  }
-  return line->key;
-}
-
-}  // namespace
-
-void MergeInputs::sample(size_t count, std::vector<std::string>* keys) const {
-  SortKeyLine line;
-  for (const Input& input : inputs_) {
+void MergeInputs::sample(size_t count, std::vector<std::string>* keys) {
+  for (Input& input : inputs_) {
     if (input.index != nullptr) {
       if (input.index->empty()) continue;
       for (size_t p = 1; p < count; ++p) {
@@ -151,18 +146,18 @@ void MergeInputs::sample(size_t count, std::vector<std::string>* keys) const {
       }
       continue;
     }
-    std::string_view bytes = input.file->whole_file();
+    const uint64_t size = input.probe->file_size();
     for (size_t p = 1; p < count; ++p) {
-      uint64_t start = line_start_from(bytes, bytes.size() * p / count);
-      if (start < bytes.size()) keys->emplace_back(key_of_line(bytes, start, &line));
+      uint64_t start = 0;
+      std::string_view key = key_from(input, size * p / count, &start);
+      if (start < size) keys->emplace_back(key);
     }
   }
 }
 
-std::vector<uint64_t> MergeInputs::not_below(std::string_view key) const {
+std::vector<uint64_t> MergeInputs::not_below(std::string_view key) {
   std::vector<uint64_t> positions;
-  SortKeyLine line;
-  for (const Input& input : inputs_) {
+  for (Input& input : inputs_) {
     if (input.index != nullptr) {
       size_t low = 0, high = input.index->size();
       while (low < high) {
@@ -177,19 +172,19 @@ std::vector<uint64_t> MergeInputs::not_below(std::string_view key) const {
       continue;
     }
     // The first line not below lies in [low, high]; both are line starts (or the end).
-    std::string_view bytes = input.file->whole_file();
-    uint64_t low = 0, high = bytes.size();
+    uint64_t low = 0, high = input.probe->file_size();
     while (low < high) {
-      uint64_t start = line_start_from(bytes, low + (high - low) / 2);
+      uint64_t start = 0;
+      std::string_view middle_key = key_from(input, low + (high - low) / 2, &start);
       if (start >= high) {
         // No line starts in the upper half: the lines left are looked at in turn.
-        while (low < high && byte_order_compare(key_of_line(bytes, low, &line), key) < 0) {
-          low = line_start_from(bytes, low + 1);
+        while (low < high && byte_order_compare(key_from(input, low, &start), key) < 0) {
+          low = input.probe->position();
         }
         break;
       }
-      if (byte_order_compare(key_of_line(bytes, start, &line), key) < 0) {
-        low = line_start_from(bytes, start + 1);
+      if (byte_order_compare(middle_key, key) < 0) {
+        low = input.probe->position();  // behind the line read
       } else {
         high = start;
       }
@@ -202,7 +197,7 @@ std::vector<uint64_t> MergeInputs::not_below(std::string_view key) const {
 std::vector<uint64_t> MergeInputs::ends() const {
   std::vector<uint64_t> ends;
   for (const Input& input : inputs_) {
-    ends.push_back(input.index != nullptr ? input.index->size() : input.file->whole_file().size());
+    ends.push_back(input.index != nullptr ? input.index->size() : input.probe->file_size());
   }
   return ends;
 }

@@ -78,31 +78,33 @@ class MergedFileKeyStream {
   std::string previous_key_;
 };
 
-// The inputs of a merged order (see MergingKeyStream) held whole in memory, the chunk files
-// mapped, so that the order can be cut at keys and read in parts by several streams at once.
-// A position in an input is the start offset of a line of a file, or an entry of the index.
+// The inputs of a merged order (see MergingKeyStream), opened so that the order can be cut at
+// keys and read in parts by several streams at once. A position in an input is the start
+// offset of a line of a chunk file, or an entry of the index held in memory.
 class MergeInputs {
  public:
-  // False, with nothing held, when a file cannot be opened or mapped whole. `held` as for
-  // MergingKeyStream.
-  bool hold(const std::vector<std::string>& files, const KeyIndex* held, size_t held_slot);
+  // False when a file cannot be opened. `held` as for MergingKeyStream.
+  bool open(const std::vector<std::string>& files, const KeyIndex* held, size_t held_slot);
   size_t size() const { return inputs_.size(); }
   // From every input, the keys at `count` - 1 even distances within it, appended to `keys`.
-  void sample(size_t count, std::vector<std::string>* keys) const;
+  void sample(size_t count, std::vector<std::string>* keys);
   // For every input, the position of its first line or entry whose key is not below `key`.
-  std::vector<uint64_t> not_below(std::string_view key) const;
+  std::vector<uint64_t> not_below(std::string_view key);
   // For every input, the position behind its last line or entry.
   std::vector<uint64_t> ends() const;
 
  private:
   friend class MergingKeyStream;
   struct Input {
-    std::unique_ptr<SortKeyLineReader> file;  // a chunk file held whole, or
+    std::string path;                         // a chunk file, read by `probe`, or
+    std::unique_ptr<SortKeyLineReader> probe;
     const KeyIndex* index = nullptr;          // the index held in memory
   };
-  // The line start at or after `offset` in file bytes `bytes` (its size where none is).
-  static uint64_t line_start_from(std::string_view bytes, uint64_t offset);
+  // The key of the first line starting at or after `offset` of input `input`, and that line's
+  // start in `*start` (the file's size where none starts there; the key is then empty).
+  std::string_view key_from(Input& input, uint64_t offset, uint64_t* start);
   std::vector<Input> inputs_;
+  SortKeyLine line_;
 };
 
 // The merged order of up to ten sorted inputs, read as they are merged (the last merge of a
@@ -120,8 +122,9 @@ class MergingKeyStream {
   // input at slot `held_slot` (0 for the first); it must be sorted and outlive the stream.
   explicit MergingKeyStream(const std::vector<std::string>& files, const KeyIndex* held = nullptr,
                             size_t held_slot = 0);
-  // Reads the inputs `inputs` holds (which must outlive the stream), once restrict() has said
-  // which part of each.
+  // Reads the inputs of `inputs` (its held index must outlive the stream) through readers of
+  // its own with small buffers, once restrict() has said which part of each. A file that cannot
+  // be opened is a HostFailure.
   explicit MergingKeyStream(const MergeInputs& inputs);
   // From now on the stream is the merged order of input i's positions [begin[i], end[i]), read
   // from its start (a run of equal keys must not straddle a limit).

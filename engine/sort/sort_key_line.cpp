@@ -94,36 +94,37 @@ bool SortKeyLineReader::open(const std::string& path) {
 
 void SortKeyLineReader::close() { block_.close(); }
 
-bool SortKeyLineReader::next(SortKeyLine* parsed) {
+size_t SortKeyLineReader::find_line_end(bool* complete) {
   // A line ends at the first LF behind a CR; a lone LF belongs to a key.
-  size_t line_end = 0;
   for (;;) {
     const char* base = block_.data();
     const size_t begin = block_.begin();
     const size_t end = block_.end();
     size_t from = begin + scanned_;
-    const char* found = nullptr;
     while (from < end) {
-      found = static_cast<const char*>(std::memchr(base + from, '\n', end - from));
+      const char* found = static_cast<const char*>(std::memchr(base + from, '\n', end - from));
       if (found == nullptr) break;
       size_t at = found - base;
-      if (at > begin && base[at - 1] == '\r') break;
+      if (at > begin && base[at - 1] == '\r') {
+        *complete = true;
+        return at + 1;
+      }
       from = at + 1;
-      found = nullptr;
-    }
-    if (found != nullptr) {
-      line_end = found - base + 1;
-      break;
     }
     // Keep a trailing CR unscanned: its LF may come with the next block.
     scanned_ = end - begin;
     if (scanned_ > 0 && base[end - 1] == '\r') --scanned_;
     if (!block_.fill()) {
-      if (block_.begin() == block_.end()) return false;
-      line_end = block_.end();  // a last line without its line end
-      break;
+      *complete = false;
+      return block_.begin() == block_.end() ? std::string_view::npos : block_.end();
     }
   }
+}
+
+bool SortKeyLineReader::next(SortKeyLine* parsed) {
+  bool complete = false;
+  const size_t line_end = find_line_end(&complete);
+  if (line_end == std::string_view::npos) return false;  // nothing left
   scanned_ = 0;
   line_start_ = block_.position();
   std::string_view stored(block_.data() + block_.begin(), line_end - block_.begin());
@@ -135,6 +136,24 @@ bool SortKeyLineReader::next(SortKeyLine* parsed) {
   return true;
 }
 
+uint64_t SortKeyLineReader::seek_line_from(uint64_t offset) {
+  if (offset == 0) {
+    seek(0);
+    return 0;
+  }
+  // From two bytes before: the CR LF that ends the line before a line starting at `offset`.
+  seek(offset >= 2 ? offset - 2 : 0);
+  bool complete = false;
+  const size_t line_end = find_line_end(&complete);
+  scanned_ = 0;
+  if (!complete) {
+    block_.set_begin(block_.end());
+    return block_.position();  // no line starts behind: the end of the file
+  }
+  block_.set_begin(line_end);
+  return block_.position();
+}
+
 void SortKeyLineReader::seek(uint64_t offset) {
   scanned_ = 0;
   // A line still in the buffer is read again without reading the file again.
@@ -143,18 +162,6 @@ void SortKeyLineReader::seek(uint64_t offset) {
     return;
   }
   block_.seek(offset);
-}
-
-bool SortKeyLineReader::hold_whole_file() {
-  scanned_ = 0;
-  line_start_ = 0;
-  return block_.hold_whole_file(0, false);
-}
-
-void SortKeyLineReader::view_whole_file_of(const SortKeyLineReader& holder) {
-  scanned_ = 0;
-  line_start_ = 0;
-  block_.view_whole_file_of(holder.block_);
 }
 
 }  // namespace morvane

@@ -58,16 +58,18 @@ class SortKeyLineReader {
   uint64_t line_start() const { return line_start_; }
   // The next line read starts at `offset` (a value of position() or line_start()).
   void seek(uint64_t offset);
-  // After open(): holds the whole file mapped into memory; false (the file read as before) when
-  // it cannot be mapped.
-  bool hold_whole_file();
-  // Reads the bytes that `holder` holds whole (it must hold them as long as this one reads);
-  // nothing is opened of its own.
-  void view_whole_file_of(const SortKeyLineReader& holder);
-  // The whole file, where it is held whole.
-  std::string_view whole_file() const { return std::string_view(block_.data(), block_.end()); }
+  // The next line read is the first that starts at or after `offset`; returns its start (the
+  // size of the file where no line starts there).
+  uint64_t seek_line_from(uint64_t offset);
+  // Reads at most `bytes` at a time (before open()), for readers of which many are open at once.
+  void set_block_size(size_t bytes) { block_.set_block_size(bytes); }
+  uint64_t file_size() const { return block_.file_size(); }
 
  private:
+  // The index in the buffer behind the end of the line at the read position (`*complete`), or
+  // at the end of the file behind its last bytes, npos where none are left.
+  size_t find_line_end(bool* complete);
+
   BlockBuffer block_;
   size_t scanned_ = 0;  // bytes not taken that were already searched for a line end
   uint64_t line_start_ = 0;

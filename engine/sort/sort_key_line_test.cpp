@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/common/errors.h"
 #include "engine/common/test_support.h"
@@ -91,6 +92,38 @@ TEST_F(SortKeyLineReaderTest, ReadsAcrossBlocksAndGoesBack) {
   EXPECT_EQ(line.key, marked_key);
   ASSERT_TRUE(reader.next(&line));
   EXPECT_EQ(line.record_number, 2019u);
+}
+
+TEST_F(SortKeyLineReaderTest, FindsTheLineStartingAtOrAfterAnyOffset) {
+  // Keys holding a line feed, an escaped carriage return, a CR LF and nothing; small reads so
+  // that the search goes over read blocks. From every offset the next line read is the first
+  // that starts there or later.
+  const char* keys[] = {"a", "b\nc", "d\re", "", "f\r\ng", "\n", "\r", "h"};
+  std::string bytes;
+  std::vector<uint64_t> starts;
+  for (int i = 0; i < 40; ++i) {
+    starts.push_back(bytes.size());
+    append_sort_key_line(&bytes, static_cast<uint64_t>(i + 1), 7, keys[i % 8]);
+  }
+  write_file("lines.txt", bytes);
+  SortKeyLineReader reader;
+  reader.set_block_size(16);
+  ASSERT_TRUE(reader.open("lines.txt"));
+  EXPECT_EQ(reader.file_size(), bytes.size());
+  SortKeyLine line;
+  for (uint64_t offset = 0; offset <= bytes.size(); ++offset) {
+    size_t next = 0;
+    while (next < starts.size() && starts[next] < offset) ++next;
+    uint64_t expected = next < starts.size() ? starts[next] : bytes.size();
+    ASSERT_EQ(reader.seek_line_from(offset), expected) << "offset " << offset;
+    if (next < starts.size()) {
+      ASSERT_TRUE(reader.next(&line)) << "offset " << offset;
+      EXPECT_EQ(line.record_number, next + 1) << "offset " << offset;
+      EXPECT_EQ(line.key, keys[next % 8]) << "offset " << offset;
+    } else {
+      EXPECT_FALSE(reader.next(&line)) << "offset " << offset;
+    }
+  }
 }
 
 TEST_F(SortKeyLineReaderTest, DamagedLineIsAHostFailure) {
