@@ -495,7 +495,7 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   if (!walked && may_walk_in_parts(state, state.input1.fnr + state.input2.fnr)) {
     // The last merges read in parts side by side.
     // Each slot reads every input through a reader of its own: a few slots at most.
-    constexpr size_t kMostMergedSlots = 16;
+    constexpr size_t kMostMergedSlots = 8;
     MergeInputs inputs1, inputs2;
     if (inputs1.open(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1) &&
         inputs2.open(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2)) {

@@ -187,11 +187,13 @@ void sort_to_tempfile(KeyIndex& index, int& filecounter, const std::string& stem
   index.sort();
   ++filecounter;
   OutputFile chunk(chunk_file_name(stem, filecounter));
-  // The lines are made in pieces of the index on several threads and written in order.
-  constexpr size_t kEntriesPerPiece = size_t{1} << 15;
+  // The lines are made in pieces of the index on several threads and written in order; a few
+  // pieces at a time (they count in the memory the run takes beside its budget).
+  constexpr size_t kEntriesPerPiece = size_t{1} << 14;
+  constexpr size_t kMostPiecesHeld = 8;
   const size_t pieces = (index.size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
   const unsigned threads = worker_threads();
-  std::vector<std::string> lines(threads > 1 ? 2 * size_t{threads} : 1);
+  std::vector<std::string> lines(threads > 1 ? std::min(2 * size_t{threads}, kMostPiecesHeld) : 1);
   pieces_in_order(
       pieces, lines.size(),
       [&](size_t piece, size_t slot) {
