@@ -303,7 +303,7 @@ class FieldDifferenceReport : public FieldDifferences {
     // The inputs are not read again: their buffers go before the value phase.
     judge_.fetcher1.reset();
     judge_.fetcher2.reset();
-    parts_.clear();
+    for (auto& parts : parts_) parts.clear();
   }
 
   // The closing lines, after the comparison and value phases.
@@ -398,15 +398,17 @@ class FieldDifferenceReport : public FieldDifferences {
     if (loads_record1(event)) last_record1_offset_ = event.offset1;
   }
 
-  // Has pending_[from, end) judged in parts by other threads while the walk goes on (the
-  // batch judged before is taken first): the parts' blocks are written, in order, when the next
-  // batch comes or the walk ends.
+  // Has pending_[from, end) judged in parts by other threads while the walk goes on: the batch
+  // judged before is finished first, and its parts' blocks are written, in order, while this
+  // one is judged (the two batches have sets of parts of their own).
   void judge_side_by_side(size_t from) {
-    take_judged();
+    finish_judged();
     const size_t count = pending_.size() - from;
     // More parts than threads: the walk's thread takes the parts left when it comes back.
     const size_t wanted = std::min<size_t>(size_t{4} * worker_threads(), count / kSmallestPart);
-    while (parts_.size() < wanted) {
+    const int set = 1 - written_set_;
+    std::vector<std::unique_ptr<PairJudge>>& set_parts = parts_[set];
+    while (set_parts.size() < wanted) {
       auto part = std::make_unique<PairJudge>();
       part->aside = true;
       part->differs.assign(fields_.size(), 0);
@@ -424,10 +426,11 @@ class FieldDifferenceReport : public FieldDifferences {
       } catch (const HostFailure&) {
         break;  // no more descriptors or memory: fewer parts
       }
-      parts_.push_back(std::move(part));
+      set_parts.push_back(std::move(part));
     }
-    const size_t parts = std::min(parts_.size(), wanted);
+    const size_t parts = std::min(set_parts.size(), wanted);
     if (parts < 2) {
+      write_judged();  // what the parts wrote comes first
       const std::string_view keys = pending_keys_;
       for (size_t i = from; i < pending_.size(); ++i) run_in_turn(pending_[i], keys);
       return;
@@ -450,13 +453,15 @@ class FieldDifferenceReport : public FieldDifferences {
       if (loads_record1(judging_[i])) last_record1_offset_ = judging_[i].offset1;
     }
     judging_parts_ = parts;
+    judging_set_ = set;
     job_.start(
         parts, [this](size_t p) { judge_part(p); },
         std::min<unsigned>(worker_threads() - 1, static_cast<unsigned>(parts)));
+    write_judged();
   }
 
   void judge_part(size_t p) {
-    PairJudge& judge = *parts_[p];
+    PairJudge& judge = *parts_[judging_set_][p];
     judge.blocks.clear();
     judge.differing = 0;
     judge.csv_issue_count = 0;
@@ -478,28 +483,41 @@ class FieldDifferenceReport : public FieldDifferences {
     }
   }
 
-  // Writes what the parts of the batch judged side by side made, in order.
-  void take_judged() {
+  // Waits for the batch judged side by side; its parts' blocks are left to write_judged().
+  void finish_judged() {
     if (!job_.started()) return;
     job_.finish();
-    const size_t parts = judging_parts_;
     const size_t count = judging_.size() - judging_start_[0];
+    written_parts_ = judging_parts_;
+    written_set_ = judging_set_;
     judging_parts_ = 0;
     judging_.clear();
     judging_keys_.clear();
     size_t aside_bytes = 0;
+    for (size_t p = 0; p < written_parts_; ++p) aside_bytes += parts_[written_set_][p]->blocks.size();
+    const size_t per_event = std::max<size_t>(aside_bytes / count, 1);
+    batch_ = std::clamp(kAsideBytes / per_event, kBatch, kSideBySideBatch);
+  }
+
+  // Writes what the parts of the batch finished last made, in order.
+  void write_judged() {
+    const size_t parts = written_parts_;
+    written_parts_ = 0;
     for (size_t p = 0; p < parts; ++p) {
-      PairJudge& judge = *parts_[p];
+      PairJudge& judge = *parts_[written_set_][p];
       if (!judge.blocks.empty()) report_.write_raw(judge.blocks);
-      aside_bytes += judge.blocks.size();
       if (judge.differing != 0) note_difference(judge.differing);
       for (int i = 0; i < judge.csv_issue_count; ++i) {
         note_csv_issue(state_, judge.csv_issue_files[i]);
       }
       if (judge.error) std::rethrow_exception(judge.error);
     }
-    const size_t per_event = std::max<size_t>(aside_bytes / count, 1);
-    batch_ = std::clamp(kAsideBytes / per_event, kBatch, kSideBySideBatch);
+  }
+
+  // Finishes the batch judged side by side and writes what its parts made.
+  void take_judged() {
+    finish_judged();
+    write_judged();
   }
 
   void prefetch(PairJudge& judge, const Pending& event) {
@@ -738,7 +756,11 @@ class FieldDifferenceReport : public FieldDifferences {
   PairJudge judge_;
   bool side_by_side_ = false;
   size_t batch_ = kBatch;
-  std::vector<std::unique_ptr<PairJudge>> parts_;
+  // Two sets of parts: one judges a batch while the blocks of the other's are written.
+  std::vector<std::unique_ptr<PairJudge>> parts_[2];
+  int judging_set_ = 0;
+  int written_set_ = 1;
+  size_t written_parts_ = 0;  // parts of written_set_ whose blocks are still to be written
   // Where the last event that read a file-1 record read it.
   static constexpr uint64_t kNoOffset = UINT64_MAX;
   uint64_t last_record1_offset_ = kNoOffset;
