@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,10 +214,7 @@ class IndexParts {
   using Cut = size_t;
   using Stream = MemoryKeyStream;
   explicit IndexParts(const KeyIndex& keys) : keys_(keys) {}
-  bool prepare(size_t slots) {
-    streams_.resize(slots);
-    return true;
-  }
+  bool prepare(size_t) { return true; }
 
   size_t entries() const { return keys_.size(); }
   // Keys at `parts` - 1 even distances, appended to `keys`.
@@ -230,15 +226,14 @@ class IndexParts {
   Cut end() const { return keys_.size(); }
   Cut not_below(std::string_view key) const { return first_not_below(keys_, key); }
   static Cut later(const Cut& a, const Cut& b) { return std::max(a, b); }
-  // The stream of slot `slot` over the entries [from, to).
-  Stream& stream(size_t slot, const Cut& from, const Cut& to) {
-    streams_[slot].emplace(keys_, from, to);
-    return *streams_[slot];
+  // A stream over the entries [from, to), made anew (it lives on the walking thread's stack,
+  // where the compiler keeps its position in a register).
+  Stream stream(size_t, const Cut& from, const Cut& to) const {
+    return MemoryKeyStream(keys_, from, to);
   }
 
  private:
   const KeyIndex& keys_;
-  std::vector<std::optional<MemoryKeyStream>> streams_;
 };
 
 // What a walk in parts reads of one file on the merge path: the inputs of its last merge held
@@ -346,8 +341,9 @@ bool walk_in_parts(RunState& state, Parts1& keys1, Parts2& keys2, size_t slots,
       parts, lines.size(),
       [&](size_t p, size_t slot) {
         lines[slot].clear();
-        auto& stream1 = keys1.stream(slot, cut1[p], cut1[p + 1]);
-        auto& stream2 = keys2.stream(slot, cut2[p], cut2[p + 1]);
+        // A stream by value (in memory) or the slot's own (merged), as the source gives it.
+        decltype(auto) stream1 = keys1.stream(slot, cut1[p], cut1[p + 1]);
+        decltype(auto) stream2 = keys2.stream(slot, cut2[p], cut2[p + 1]);
         ComparisonWalk<typename Parts1::Stream, typename Parts2::Stream, KeyLines>(
             stream1, stream2, lines[slot], *hook_parts[p])
             .run();
