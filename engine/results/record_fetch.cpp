@@ -68,6 +68,11 @@ void RecordFetcher::split() const {
 }
 
 const Record& RecordFetcher::fetch(uint64_t offset) {
+  read_at(offset);
+  return record();
+}
+
+void RecordFetcher::read_at(uint64_t offset) {
   reader_.seek(offset);
   std::string_view text;
   if (!reader_.next(&text)) {
@@ -81,7 +86,6 @@ const Record& RecordFetcher::fetch(uint64_t offset) {
   }
   offset_ = offset;
   take(text, false);
-  return record();
 }
 
 void RecordFetcher::start_in_order_at(uint64_t offset, uint64_t records_before) {

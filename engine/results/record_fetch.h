@@ -39,6 +39,9 @@ class RecordFetcher {
   // never a missing line. The record and raw() stay valid until the next fetch() or
   // next_data_record().
   const Record& fetch(uint64_t offset);
+  // The same without asking for the fields: a record that is not CSV is not split until
+  // record() is called.
+  void read_at(uint64_t offset);
   // Tells that the record at `offset` will be fetched soon.
   void prefetch(uint64_t offset) const { reader_.prefetch(offset); }
 

@@ -415,7 +415,7 @@ class ValueJoinWriter : public ValueJoinFiles {
       if (*next_pair + kPrefetchDistance < pairs_.size()) {
         input2->prefetch(pairs_[*next_pair + kPrefetchDistance].offset2);
       }
-      input2->fetch(pairs_[*next_pair].offset2);
+      input2->read_at(pairs_[*next_pair].offset2);
       if (join_) {
         format_join("joined", input1, input2, line);
         emit(inner_join_, 0, *line);
@@ -684,7 +684,7 @@ class ValueJoinWriter : public ValueJoinFiles {
       if (!input) {
         input = std::make_unique<RecordFetcher>(state_, file, RecordFetcher::Access::kByOffset);
       }
-      input->fetch(line.offset);
+      input->read_at(line.offset);
       write_value(file, output, *input);
     });
   }
@@ -697,13 +697,13 @@ class ValueJoinWriter : public ValueJoinFiles {
         input1 = std::make_unique<RecordFetcher>(state_, 1, RecordFetcher::Access::kByOffset);
         input2 = std::make_unique<RecordFetcher>(state_, 2, RecordFetcher::Access::kByOffset);
       }
-      input1->fetch(line.offset);
+      input1->read_at(line.offset);
       uint64_t offset2 = 0;
       if (!pair_partner_offset(line.key, &offset2)) {
         write_left_line_without_partner(*input1);
         return;
       }
-      input2->fetch(offset2);
+      input2->read_at(offset2);
       if (left) {
         write_join_line(left_join_, "joined both", *input1, input2.get());
       } else {
