@@ -74,10 +74,9 @@ struct RecordWork {
 // files is cut straight from the record, normalised and handed to take(key, number, offset)
 // (what argv_process would hand on).
 template <typename OnRecord, typename TakeKey>
-void read_stretch(RunState& state, RecordReader& reader, const RecordKeys& how,
-                  KeyProcess& process, RecordWork& work, uint64_t start, uint64_t limit,
-                  uint64_t header_records, Stretch* stretch, OnRecord&& on_record,
-                  TakeKey&& take) {
+void read_stretch(RunState& state, RecordReader& reader, const RecordKeys& how, KeyProcess& process,
+                  RecordWork& work, uint64_t start, uint64_t limit, uint64_t header_records,
+                  Stretch* stretch, OnRecord&& on_record, TakeKey&& take) {
   const Separator& fs = *how.fs;
   const bool direct = how.leading_fields_only && fs.kind != Separator::Kind::kPattern &&
                       process.condition.always_true() && !process.debug;
@@ -208,17 +207,18 @@ void read_block(RunState& state, const RecordKeys& how, Block& block, uint64_t s
   // their parts there).
   block.checkpoints.clear();
   uint64_t next_checkpoint = start + kCheckpointBytes;
-  read_stretch(state, block.reader, how, block.process, block.work, start, block.limit,
-               header_records, &block.stretch,
-               [&](uint64_t offset, uint64_t records) {
-                 if (offset >= next_checkpoint && offset < block.limit) {
-                   block.checkpoints.push_back({offset, records});
-                   next_checkpoint = offset + kCheckpointBytes;
-                 }
-               },
-               [&block](std::string_view key, uint64_t record_number, uint64_t offset) {
-                 block.add(key, record_number, offset);
-               });
+  read_stretch(
+      state, block.reader, how, block.process, block.work, start, block.limit, header_records,
+      &block.stretch,
+      [&](uint64_t offset, uint64_t records) {
+        if (offset >= next_checkpoint && offset < block.limit) {
+          block.checkpoints.push_back({offset, records});
+          next_checkpoint = offset + kCheckpointBytes;
+        }
+      },
+      [&block](std::string_view key, uint64_t record_number, uint64_t offset) {
+        block.add(key, record_number, offset);
+      });
   block.cut_short = read_end != UINT64_MAX && block.stretch.end >= read_end;
 }
 
@@ -353,21 +353,21 @@ void read_input_file(RunState& state, int file, const KeySink& sink) {
   // record-number key or condition, no debug files, no chunk files kept for inspection.
   const unsigned threads = worker_threads();
   const uint64_t fixed = fixed_block_bytes();
-  const bool in_blocks = threads > 1 && !sink && !how.line_no_key &&
-                         !process.condition.uses_record_numbers() &&
-                         !process.debug && state.sort.hold_last_chunk && size_at_open > 0 &&
-                         static_cast<uint64_t>(size_at_open) > (fixed != 0 ? fixed : 2 * kSmallestBlock);
+  const bool in_blocks =
+      threads > 1 && !sink && !how.line_no_key && !process.condition.uses_record_numbers() &&
+      !process.debug && state.sort.hold_last_chunk && size_at_open > 0 &&
+      static_cast<uint64_t>(size_at_open) > (fixed != 0 ? fixed : 2 * kSmallestBlock);
   Stretch read;
   if (!in_blocks ||
       !read_in_blocks(state, file, how, static_cast<uint64_t>(size_at_open), threads, &read)) {
     TerminalProgress& progress = terminal_progress();
     RecordWork work;
-    read_stretch(state, reader, how, process, work, 0, std::numeric_limits<uint64_t>::max(),
-                 headernumber, &read,
-                 [&progress](uint64_t offset, uint64_t) { progress.bytes_read(offset); },
-                 [&](std::string_view key, uint64_t record_number, uint64_t offset) {
-                   take_key(state, process, key, record_number, offset);
-                 });
+    read_stretch(
+        state, reader, how, process, work, 0, std::numeric_limits<uint64_t>::max(), headernumber,
+        &read, [&progress](uint64_t offset, uint64_t) { progress.bytes_read(offset); },
+        [&](std::string_view key, uint64_t record_number, uint64_t offset) {
+          take_key(state, process, key, record_number, offset);
+        });
   }
   if (read.open_at_end) note_csv_issue(state, file);
   input.fnr = read.records;

@@ -164,7 +164,8 @@ size_t count_fields(std::string_view text, const Separator& separator) {
   }
   if (single != 0 || separator.kind == Separator::Kind::kCharacter) {
     size_t count = 1;
-    for_each_separator(text.data(), text.data() + text.size(), single, [&](const char*) { ++count; });
+    for_each_separator(text.data(), text.data() + text.size(), single,
+                       [&](const char*) { ++count; });
     return count;
   }
   if (separator.kind == Separator::Kind::kWhiteSpace) {

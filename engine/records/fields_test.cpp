@@ -113,8 +113,14 @@ TEST(SplitFieldsTest, OneCharacterSplitsAtEveryOccurrenceOverLongTexts) {
   // in value, high bytes and NUL among them; counted and split as a plain search finds them.
   std::mt19937 random(11);
   for (char fs : {',', '\t', '\x01', '\x7f', '\x80', '\xff'}) {
-    const std::string alphabet = {fs, fs, static_cast<char>(fs + 1), static_cast<char>(fs - 1),
-                                  static_cast<char>(fs ^ 0x80), '\0', 'a', '\xfe'};
+    const std::string alphabet = {fs,
+                                  fs,
+                                  static_cast<char>(fs + 1),
+                                  static_cast<char>(fs - 1),
+                                  static_cast<char>(fs ^ 0x80),
+                                  '\0',
+                                  'a',
+                                  '\xfe'};
     Separator separator = Separator::make(std::string(1, fs));
     ASSERT_EQ(separator.kind, Separator::Kind::kCharacter);
     for (int round = 0; round < 400; ++round) {

@@ -494,7 +494,8 @@ class FieldDifferenceReport : public FieldDifferences {
     judging_.clear();
     judging_keys_.clear();
     size_t aside_bytes = 0;
-    for (size_t p = 0; p < written_parts_; ++p) aside_bytes += parts_[written_set_][p]->blocks.size();
+    for (size_t p = 0; p < written_parts_; ++p)
+      aside_bytes += parts_[written_set_][p]->blocks.size();
     const size_t per_event = std::max<size_t>(aside_bytes / count, 1);
     batch_ = std::clamp(kAsideBytes / per_event, kBatch, kSideBySideBatch);
   }

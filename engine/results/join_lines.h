@@ -81,8 +81,7 @@ void append_join_line(const JoinLineFormat& format, std::string_view hint, const
 }
 // The part of a join line of R1 without partner behind side 1: the hint and side 2's columns
 // left empty.
-void append_missing_partner(const JoinLineFormat& format, std::string_view hint,
-                            std::string* line);
+void append_missing_partner(const JoinLineFormat& format, std::string_view hint, std::string* line);
 // Appends the join line of R1 without partner: side 2's columns are empty.
 template <typename Source>
 void append_join_line_without_partner(const JoinLineFormat& format, std::string_view hint,

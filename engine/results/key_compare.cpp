@@ -236,8 +236,8 @@ class IndexParts {
   const KeyIndex& keys_;
 };
 
-// What a walk in parts reads of one file on the merge path: the inputs of its last merge held
-// whole, cut at a position in each.
+// What a walk in parts reads of one file on the merge path: the inputs of its last merge (its
+// chunk files and the index held in memory), cut at a position in each.
 class MergedParts {
  public:
   using Cut = std::vector<uint64_t>;
@@ -247,7 +247,8 @@ class MergedParts {
   // (too few descriptors).
   bool prepare(size_t slots) {
     try {
-      while (streams_.size() < slots) streams_.push_back(std::make_unique<MergingKeyStream>(inputs_));
+      while (streams_.size() < slots)
+        streams_.push_back(std::make_unique<MergingKeyStream>(inputs_));
     } catch (const HostFailure&) {
       return false;
     }
@@ -309,8 +310,9 @@ bool walk_in_parts(RunState& state, Parts1& keys1, Parts2& keys2, size_t slots,
   keys1.sample(parts, &candidates);
   keys2.sample(parts, &candidates);
   if (candidates.empty()) candidates.emplace_back();
-  std::sort(candidates.begin(), candidates.end(),
-            [](const std::string& a, const std::string& b) { return byte_order_compare(a, b) < 0; });
+  std::sort(candidates.begin(), candidates.end(), [](const std::string& a, const std::string& b) {
+    return byte_order_compare(a, b) < 0;
+  });
   std::vector<typename Parts1::Cut> cut1(parts + 1);
   std::vector<typename Parts2::Cut> cut2(parts + 1);
   cut1[0] = keys1.begin();
@@ -489,16 +491,16 @@ void compare_keys(RunState& state, ComparisonHooks& hooks) {
   bool walked = last1.empty() && last2.empty() &&
                 walk_side_by_side(state, sort.KEY1_KEYS, sort.KEY2_KEYS, hooks);
   if (!walked && may_walk_in_parts(state, state.input1.fnr + state.input2.fnr)) {
-    // The last merges read in parts side by side.
-    // Each slot reads every input through a reader of its own: a few slots at most.
+    // The last merges read in parts side by side; each slot reads every input through a reader
+    // of its own, so there are a few slots at most.
     constexpr size_t kMostMergedSlots = 8;
     MergeInputs inputs1, inputs2;
     if (inputs1.open(last1, held[1] ? &sort.KEY1_KEYS : nullptr, slot1) &&
         inputs2.open(last2, held[2] ? &sort.KEY2_KEYS : nullptr, slot2)) {
       MergedParts parts1(inputs1, state.input1.fnr);
       MergedParts parts2(inputs2, state.input2.fnr);
-      walked = walk_in_parts(state, parts1, parts2, std::min(walk_slots(), kMostMergedSlots),
-                             hooks);
+      walked =
+          walk_in_parts(state, parts1, parts2, std::min(walk_slots(), kMostMergedSlots), hooks);
     }
   }
   if (!walked) {

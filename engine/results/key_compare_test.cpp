@@ -387,7 +387,8 @@ TEST_F(KeyCompareTest, PartsWalkedSideBySideWriteTheFilesOfOneWalk) {
     uint64_t bytes;
     uint64_t limit;
   };
-  const Budget budgets[] = {{1ull << 30, kMaxKeysInMemory}, {1ull << 30, 1000}, {1u << 20, kMaxKeysInMemory}};
+  const Budget budgets[] = {
+      {1ull << 30, kMaxKeysInMemory}, {1ull << 30, 1000}, {1u << 20, kMaxKeysInMemory}};
   for (const Budget& budget : budgets) {
     set_worker_threads(1);
     Outcome one = run(keys1, keys2, budget.bytes, false, "0", budget.limit, true);

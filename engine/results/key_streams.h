@@ -96,9 +96,9 @@ class MergeInputs {
  private:
   friend class MergingKeyStream;
   struct Input {
-    std::string path;                         // a chunk file, read by `probe`, or
+    std::string path;  // a chunk file, read by `probe`, or
     std::unique_ptr<SortKeyLineReader> probe;
-    const KeyIndex* index = nullptr;          // the index held in memory
+    const KeyIndex* index = nullptr;  // the index held in memory
   };
   // The key of the first line starting at or after `offset` of input `input`, and that line's
   // start in `*start` (the file's size where none starts there; the key is then empty).

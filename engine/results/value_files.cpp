@@ -597,8 +597,10 @@ class ValueJoinWriter : public ValueJoinFiles {
         const uint64_t first = r * range_width;
         const size_t begin = range_start[r], end = range_start[r + 1];
         if (begin == end) return;
-        std::vector<size_t> next(static_cast<size_t>(std::min(range_width, last_record + 1 - first)) + 1, 0);
-        for (size_t i = begin; i < end; ++i) ++next[static_cast<size_t>(dealt[i].record1 - first) + 1];
+        std::vector<size_t> next(
+            static_cast<size_t>(std::min(range_width, last_record + 1 - first)) + 1, 0);
+        for (size_t i = begin; i < end; ++i)
+          ++next[static_cast<size_t>(dealt[i].record1 - first) + 1];
         for (size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
         for (size_t i = begin; i < end; ++i) {
           pairs_[begin + next[static_cast<size_t>(dealt[i].record1 - first)]++] = dealt[i];
