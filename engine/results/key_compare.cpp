@@ -1,6 +1,7 @@
 #include "engine/results/key_compare.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,26 @@ class KeyLines {
   uint64_t counts_[kFiles] = {};
 };
 
+// A copy of the key of a run of equal keys, in a buffer kept from run to run (a plain copy of
+// its bytes: most keys are short).
+class RunKey {
+ public:
+  void set(std::string_view key) {
+    if (key.size() > capacity_) {
+      capacity_ = std::max(key.size(), 2 * capacity_);
+      bytes_.reset(new char[capacity_]);
+    }
+    if (!key.empty()) std::memcpy(bytes_.get(), key.data(), key.size());
+    size_ = key.size();
+  }
+  operator std::string_view() const { return std::string_view(bytes_.get(), size_); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t capacity_ = 0;
+  size_t size_ = 0;
+};
+
 template <typename Stream1, typename Stream2, typename Files = KeyFiles>
 class ComparisonWalk {
  public:
@@ -131,7 +152,7 @@ class ComparisonWalk {
  private:
   template <typename Stream>
   void only_in(int file, Stream& stream) {
-    key_.assign(stream.key());
+    key_.set(stream.key());
     RecordRef first = stream.record();
     uint64_t count = 0;
     do {
@@ -145,7 +166,7 @@ class ComparisonWalk {
   }
 
   void in_both(bool pairs) {
-    key_.assign(stream1_.key());
+    key_.set(stream1_.key());
     typename Stream2::Mark run2 = stream2_.mark();
     RecordRef first2 = stream2_.record();
     uint64_t count2 = 0;
@@ -182,7 +203,7 @@ class ComparisonWalk {
   Stream2& stream2_;
   Files& files_;
   ComparisonHooks& hooks_;
-  std::string key_;  // the key of the current run, kept while the streams move on
+  RunKey key_;  // the key of the current run, kept while the streams move on
 };
 
 template <typename Stream1, typename Stream2>
