@@ -119,7 +119,10 @@ class RunKey {
     if (!key.empty()) std::memcpy(bytes_.get(), key.data(), key.size());
     size_ = key.size();
   }
-  operator std::string_view() const { return std::string_view(bytes_.get(), size_); }
+  // An empty key before any was held views "" (a valid pointer, as every key has).
+  operator std::string_view() const {
+    return bytes_ ? std::string_view(bytes_.get(), size_) : std::string_view("");
+  }
 
  private:
   std::unique_ptr<char[]> bytes_;
