@@ -218,20 +218,6 @@ void run_walk(RunState& state, Stream1& stream1, Stream2& stream2, ComparisonHoo
   files.close();
 }
 
-// The first entry of `index` (sorted) whose key is not below `key`.
-size_t first_not_below(const KeyIndex& index, std::string_view key) {
-  size_t low = 0, high = index.size();
-  while (low < high) {
-    size_t middle = low + (high - low) / 2;
-    if (byte_order_compare(index.key(middle), key) < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
 // What a walk in parts reads of one file: a sorted index in memory, cut at entries.
 class IndexParts {
  public:
@@ -248,7 +234,7 @@ class IndexParts {
   }
   Cut begin() const { return 0; }
   Cut end() const { return keys_.size(); }
-  Cut not_below(std::string_view key) const { return first_not_below(keys_, key); }
+  Cut not_below(std::string_view key) const { return keys_.first_not_below(key); }
   static Cut later(const Cut& a, const Cut& b) { return std::max(a, b); }
   // A stream over the entries [from, to), made anew (it lives on the walking thread's stack,
   // where the compiler keeps its position in a register).

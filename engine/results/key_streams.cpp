@@ -159,16 +159,7 @@ std::vector<uint64_t> MergeInputs::not_below(std::string_view key) {
   std::vector<uint64_t> positions;
   for (Input& input : inputs_) {
     if (input.index != nullptr) {
-      size_t low = 0, high = input.index->size();
-      while (low < high) {
-        size_t middle = low + (high - low) / 2;
-        if (byte_order_compare(input.index->key(middle), key) < 0) {
-          low = middle + 1;
-        } else {
-          high = middle;
-        }
-      }
-      positions.push_back(low);
+      positions.push_back(input.index->first_not_below(key));
       continue;
     }
     // The first line not below lies in [low, high]; both are line starts (or the end).

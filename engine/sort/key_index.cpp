@@ -7,6 +7,7 @@
 
 #include "engine/common/errors.h"
 #include "engine/common/parallel.h"
+#include "engine/common/text_order.h"
 
 namespace morvane {
 namespace {
@@ -197,6 +198,19 @@ void KeyIndex::clear() {
   counted_ = 0;
   counting_each_key_ = false;
   distinct_table_.clear();
+}
+
+size_t KeyIndex::first_not_below(std::string_view key) const {
+  size_t low = 0, high = size();
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (byte_order_compare(this->key(middle), key) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 void KeyIndex::release() {

@@ -181,6 +181,8 @@ class KeyIndex {
   // Entry `i` (in sort order after sort(), else in order of entry). The view stays valid until
   // the index changes.
   std::string_view key(size_t i) const { return key_of(entries_[i]); }
+  // After sort(): the first entry whose key is not below `key` in byte order.
+  size_t first_not_below(std::string_view key) const;
   // True when entries `i` and `j` have the same key.
   bool same_key(size_t i, size_t j) const { return compare_keys(entries_[i], entries_[j]) == 0; }
   uint64_t record_number(size_t i) const { return record_of(entries_[i]); }
